@@ -1,0 +1,28 @@
+# Installs the headers, the library, the plug-ins, a CMake package giving
+# morva::morva and a pkg-config file.
+include(CMakePackageConfigHelpers)
+
+install(TARGETS morva_r_linux EXPORT morvaTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/morva/
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/morva
+  FILES_MATCHING PATTERN "*.h")
+
+install(EXPORT morvaTargets
+  NAMESPACE morva::
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/morva)
+
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/morvaConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/morvaConfig.cmake
+  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/morva)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/morvaConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/morvaConfig.cmake ${PROJECT_BINARY_DIR}/morvaConfigVersion.cmake
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/morva)
+
+configure_file(${PROJECT_SOURCE_DIR}/cmake/morva.pc.in ${PROJECT_BINARY_DIR}/morva.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/morva.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <morva/core/plugin.h>
+
+namespace morva {
+
+// Plug-in families that this engine declares for outside plug-ins but
+// neither implements nor calls; they carry only the Plugin operations.
+class Audio : public Plugin {
+public:
+    Audio() = default;
+};
+
+class GpuMonitor : public Plugin {
+public:
+    GpuMonitor() = default;
+};
+
+class SimpleVideo : public Plugin {
+public:
+    SimpleVideo() = default;
+};
+
+}  // namespace morva

@@ -1,0 +1,14 @@
+#pragma once
+
+// The whole public interface of the engine.
+#include <morva/core/core.h>
+#include <morva/core/global_id.h>
+#include <morva/core/kernel.h>
+#include <morva/core/log.h>
+#include <morva/core/plugin.h>
+#include <morva/core/plugin_families.h>
+#include <morva/core/plugin_mgr.h>
+#include <morva/core/thread.h>
+#include <morva/core/thread_lock.h>
+#include <morva/core/timer.h>
+#include <morva/loaders/loader3d.h>

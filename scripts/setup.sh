@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, tests, demo and benches need.
+# Skips packages that are already present; prints nothing when all is well.
+set -u
+
+PACKAGES=(
+  build-essential cmake pkg-config git
+  libgl-dev libx11-dev libgl1-mesa-dri libglx-mesa0 libgles-dev
+  libstb-dev libtinyxml2-dev lib3ds-dev freeglut3-dev libjpeg62-turbo-dev
+  ocl-icd-libopencl1 pocl-opencl-icd opencl-headers
+  xvfb xauth
+  libgtest-dev libgmock-dev libbenchmark-dev libglm-dev
+  clang libclang-rt-14-dev
+  glmark2-data assimp-testmodels
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  if command -v sudo >/dev/null 2>&1; then
+    SUDO="sudo"
+  else
+    echo "setup: missing packages (${missing[*]}) and not root; run as root or install sudo" >&2
+    exit 1
+  fi
+fi
+
+log=$(mktemp)
+export DEBIAN_FRONTEND=noninteractive
+if ! { $SUDO apt-get update -q && $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"; } >"$log" 2>&1 </dev/null; then
+  echo "setup: apt-get failed installing: ${missing[*]}" >&2
+  tail -n 30 "$log" >&2
+  rm -f "$log"
+  exit 1
+fi
+rm -f "$log"
+exit 0
