@@ -18,11 +18,15 @@ install(EXPORT morvaTargets
 
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/morvaConfig.cmake.in
   ${PROJECT_BINARY_DIR}/morvaConfig.cmake
-  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/morva)
+  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/morva
+  PATH_VARS CMAKE_INSTALL_INCLUDEDIR)
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/morvaConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/morvaConfig.cmake ${PROJECT_BINARY_DIR}/morvaConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/morva)
 
+# The .pc file finds its prefix from its own location, so an installed
+# tree can be moved.
+file(RELATIVE_PATH MORVA_PC_TO_PREFIX /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/morva.pc.in ${PROJECT_BINARY_DIR}/morva.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/morva.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
