@@ -219,37 +219,23 @@ int Kernel::unload_all_plugins()
 
 Plugin* Kernel::get_plugin(int id) { return PluginMgr::get()->get_plugin(id); }
 
-int Kernel::initialize_all_plugins()
+namespace {
+
+// Walks the registry by index so that a plug-in added meanwhile is visited too.
+int for_each_plugin(int (Plugin::*op)())
 {
     PluginMgr* mgr = PluginMgr::get();
     for (unsigned long i = 0; i < mgr->get_num_plugins(); ++i)
-        mgr->get_plugin_by_index(i)->initialize();
+        (mgr->get_plugin_by_index(i)->*op)();
     return 1;
 }
 
-int Kernel::start_all_plugins()
-{
-    PluginMgr* mgr = PluginMgr::get();
-    for (unsigned long i = 0; i < mgr->get_num_plugins(); ++i)
-        mgr->get_plugin_by_index(i)->start();
-    return 1;
-}
+}  // namespace
 
-int Kernel::stop_all_plugins()
-{
-    PluginMgr* mgr = PluginMgr::get();
-    for (unsigned long i = 0; i < mgr->get_num_plugins(); ++i)
-        mgr->get_plugin_by_index(i)->stop();
-    return 1;
-}
-
-int Kernel::terminate_all_plugins()
-{
-    PluginMgr* mgr = PluginMgr::get();
-    for (unsigned long i = 0; i < mgr->get_num_plugins(); ++i)
-        mgr->get_plugin_by_index(i)->terminate();
-    return 1;
-}
+int Kernel::initialize_all_plugins() { return for_each_plugin(&Plugin::initialize); }
+int Kernel::start_all_plugins() { return for_each_plugin(&Plugin::start); }
+int Kernel::stop_all_plugins() { return for_each_plugin(&Plugin::stop); }
+int Kernel::terminate_all_plugins() { return for_each_plugin(&Plugin::terminate); }
 
 int Kernel::insert_core_plugin(Plugin* plugin)
 {

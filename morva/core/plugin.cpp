@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace morva {
 
@@ -51,9 +52,18 @@ Plugin::~Plugin() { delete m_data; }
 
 namespace {
 
-void format_plugin_text(char (&text)[kTraceBufferSize], const char* fmt, va_list args)
+// Formats the caller's text, then hands "Plugin(name - id:n) - text" to the
+// log manager at the chosen level.
+void trace_plugin_line(void (LogMgr::*target)(const char*), const char* name, int id, const char* fmt,
+                       va_list args)
 {
+    char text[kTraceBufferSize] = {};
     vsnprintf(text, kTraceBufferSize, fmt, args);
+    LogMgr* log = LogMgr::get();
+    if (!log->get_default_log())
+        return;
+    std::string line = std::string("Plugin(") + name + " - id:" + std::to_string(id) + ") - " + text;
+    (log->*target)(line.c_str());
 }
 
 }  // namespace
@@ -62,48 +72,40 @@ void Plugin::tracef(const char* fmt, ...)
 {
     if (!fmt)
         return;
-    char text[kTraceBufferSize] = {};
     va_list args;
     va_start(args, fmt);
-    format_plugin_text(text, fmt, args);
+    trace_plugin_line(&LogMgr::trace, m_data->name, m_data->id, fmt, args);
     va_end(args);
-    LogMgr::get()->tracef("Plugin(%s - id:%d) - %s", m_data->name, m_data->id, text);
 }
 
 void Plugin::tracef_warning(const char* fmt, ...)
 {
     if (!fmt)
         return;
-    char text[kTraceBufferSize] = {};
     va_list args;
     va_start(args, fmt);
-    format_plugin_text(text, fmt, args);
+    trace_plugin_line(&LogMgr::trace_warning, m_data->name, m_data->id, fmt, args);
     va_end(args);
-    LogMgr::get()->tracef_warning("Plugin(%s - id:%d) - %s", m_data->name, m_data->id, text);
 }
 
 void Plugin::tracef_error(const char* fmt, ...)
 {
     if (!fmt)
         return;
-    char text[kTraceBufferSize] = {};
     va_list args;
     va_start(args, fmt);
-    format_plugin_text(text, fmt, args);
+    trace_plugin_line(&LogMgr::trace_error, m_data->name, m_data->id, fmt, args);
     va_end(args);
-    LogMgr::get()->tracef_error("Plugin(%s - id:%d) - %s", m_data->name, m_data->id, text);
 }
 
 void Plugin::tracef_debug(const char* fmt, ...)
 {
     if (!fmt)
         return;
-    char text[kTraceBufferSize] = {};
     va_list args;
     va_start(args, fmt);
-    format_plugin_text(text, fmt, args);
+    trace_plugin_line(&LogMgr::trace_debug, m_data->name, m_data->id, fmt, args);
     va_end(args);
-    LogMgr::get()->tracef_debug("Plugin(%s - id:%d) - %s", m_data->name, m_data->id, text);
 }
 
 int Plugin::initialize()

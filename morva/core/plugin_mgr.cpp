@@ -74,6 +74,22 @@ void report_missing_create(const char* filename)
         log->trace_debug("morva::Kernel::load_plugin() - dlsym error on morva_create_plugin symbol");
 }
 
+// Stops, terminates and releases one plug-in; name and id are kept first
+// because the release may destroy it.
+int shut_down_and_release(Plugin* plugin, const char* still_referenced_format)
+{
+    std::string name = plugin->get_name();
+    int id = plugin->get_id();
+    plugin->stop();
+    plugin->terminate();
+    int r = plugin->release();
+    if (r < 1)
+        LogMgr::get()->tracef_debug("plugin %s (%d) unloaded.", name.c_str(), id);
+    else
+        LogMgr::get()->tracef_debug(still_referenced_format, name.c_str(), id, r);
+    return r;
+}
+
 }  // namespace
 
 int PluginMgr::load_plugin(const char* filename, bool reload)
@@ -117,7 +133,6 @@ int PluginMgr::unload_plugin(Plugin* plugin)
 {
     if (!plugin)
         return -1;
-    std::string name = plugin->get_name();
     int id = plugin->get_id();
     // Take the plug-in out of the list without touching its count: the one
     // release below gives back the registry's reference, and only that one,
@@ -126,14 +141,7 @@ int PluginMgr::unload_plugin(Plugin* plugin)
     auto it = std::find_if(list.begin(), list.end(), [&](Plugin* p) { return p->get_id() == id; });
     if (it != list.end())
         list.erase(it);
-    plugin->stop();
-    plugin->terminate();
-    int r = plugin->release();
-    if (r < 1)
-        LogMgr::get()->tracef_debug("plugin %s (%d) unloaded.", name.c_str(), id);
-    else
-        LogMgr::get()->tracef_debug("plugin %s (%d) not unloaded: still referenced (%d).", name.c_str(), id, r);
-    return r;
+    return shut_down_and_release(plugin, "plugin %s (%d) not unloaded: still referenced (%d).");
 }
 
 int PluginMgr::unload_plugin(int id)
@@ -162,15 +170,7 @@ int PluginMgr::unload_all_plugins()
     list.swap(m_data->plugins);
     int count = 0;
     for (Plugin* p : list) {
-        std::string name = p->get_name();
-        int id = p->get_id();
-        p->stop();
-        p->terminate();
-        int r = p->release();
-        if (r < 1)
-            LogMgr::get()->tracef_debug("plugin %s (%d) unloaded.", name.c_str(), id);
-        else
-            LogMgr::get()->tracef_debug("Plugin %s (%d) not unloaded: still referenced (%d).", name.c_str(), id, r);
+        shut_down_and_release(p, "Plugin %s (%d) not unloaded: still referenced (%d).");
         ++count;
     }
     return count;
