@@ -12,3 +12,4 @@
 #include <morva/core/thread_lock.h>
 #include <morva/core/timer.h>
 #include <morva/loaders/loader3d.h>
+#include <morva/core/opencl_plugin.h>

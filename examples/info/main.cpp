@@ -1,0 +1,219 @@
+// morva-info: prints what the engine knows about itself and the machine:
+// engine facts and the OpenCL platforms and devices, as text or JSON.
+#include "info_sections.h"
+
+#include <morva/core/core.h>
+#include <morva/core/kernel.h>
+#include <morva/core/opencl_plugin.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace morva_info {
+
+namespace {
+
+const char* const kPluginFile = "plugin_morva_opencl_x64.so";
+
+struct Options {
+    bool json = false;
+    bool help = false;
+    const char* log_file = nullptr;
+    const char* bad_argument = nullptr;
+};
+
+Options parse_options(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "--json") == 0)
+            options.json = true;
+        else if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0)
+            options.help = true;
+        else if (strcmp(argv[i], "--log") == 0 && i + 1 < argc)
+            options.log_file = argv[++i];
+        else
+            options.bad_argument = argv[i];
+    }
+    return options;
+}
+
+void print_usage(FILE* out)
+{
+    fputs("usage: morva-info [--json] [--log FILE]\n"
+          "  --json      print a JSON document instead of plain text\n"
+          "  --log FILE  write the engine log to FILE\n",
+          out);
+}
+
+std::string executable_dir()
+{
+    std::vector<char> path(4096, '\0');
+    ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
+    if (n <= 0)
+        return ".";
+    std::string exe(path.data(), static_cast<size_t>(n));
+    size_t slash = exe.rfind('/');
+    return slash == std::string::npos ? "." : exe.substr(0, slash);
+}
+
+// Installed, the plug-in sits in the library folder beside bin/; in the
+// build tree it sits in the plug-in's own output folder.
+void add_plugin_search_dirs()
+{
+    morva::Kernel* kernel = morva::Kernel::get();
+    std::string installed = executable_dir() + "/../" + MORVA_INFO_INSTALL_LIBDIR + "/";
+    kernel->plugin_search_path_add_dir(installed.c_str());
+    kernel->plugin_search_path_add_dir(MORVA_INFO_BUILD_PLUGIN_DIR "/");
+}
+
+const char* device_type_name(morva::COMPUTE_DEVICE_TYPE type)
+{
+    switch (type) {
+    case morva::COMPUTE_DEVICE_TYPE_GPU:
+        return "GPU";
+    case morva::COMPUTE_DEVICE_TYPE_CPU:
+        return "CPU";
+    default:
+        return "OTHER";
+    }
+}
+
+std::vector<std::string> device_extensions(morva::OpenCLPlugin* cl, unsigned int p, unsigned int d)
+{
+    std::vector<std::string> names;
+    uint64_t count = cl->get_device_num_extensions(p, d);
+    for (uint64_t i = 0; i < count; ++i) {
+        const morva::OpenCLExtension* extension = cl->get_device_extension(p, d, i);
+        if (extension)
+            names.emplace_back(extension->name);
+    }
+    return names;
+}
+
+void print_device(InfoWriter& out, morva::OpenCLPlugin* cl, unsigned int p, unsigned int d)
+{
+    char vendor[128] = {}, name[128] = {}, version[128] = {}, driver[128] = {};
+    cl->get_device_info(p, d, vendor, name, version, driver);
+    morva::COMPUTE_DEVICE_TYPE type = morva::COMPUTE_DEVICE_TYPE_OTHER;
+    cl->get_device_type(p, d, &type);
+    unsigned int units = 0, clock = 0, units_x_clock = 0;
+    cl->get_device_compute_units_info(p, d, &units, &clock, &units_x_clock);
+    unsigned long w2 = 0, h2 = 0, w3 = 0, h3 = 0, d3 = 0;
+    cl->get_CL_DEVICE_IMAGE2D_MAX_size(p, d, &w2, &h2);
+    cl->get_CL_DEVICE_IMAGE3D_MAX_size(p, d, &w3, &h3, &d3);
+
+    std::string title = "Device " + std::to_string(d);
+    out.begin_object(nullptr, title.c_str());
+    out.field("name", name);
+    out.field("vendor", vendor);
+    out.field("version", version);
+    out.field("driver_version", driver);
+    out.field("type", device_type_name(type));
+    out.field("compute_units", uint64_t{units});
+    out.field("clock_mhz", uint64_t{clock});
+    out.field("compute_units_x_clock", uint64_t{units_x_clock});
+    out.field("global_mem_size", cl->get_CL_DEVICE_GLOBAL_MEM_SIZE(p, d));
+    out.field("local_mem_size", cl->get_CL_DEVICE_LOCAL_MEM_SIZE(p, d));
+    out.field("image2d_max_width", uint64_t{w2});
+    out.field("image2d_max_height", uint64_t{h2});
+    out.field("image3d_max_width", uint64_t{w3});
+    out.field("image3d_max_height", uint64_t{h3});
+    out.field("image3d_max_depth", uint64_t{d3});
+    out.field("max_samplers", cl->get_CL_DEVICE_MAX_SAMPLERS(p, d));
+    out.list("extensions", device_extensions(cl, p, d));
+    out.end_object();
+}
+
+void print_platform(InfoWriter& out, morva::OpenCLPlugin* cl, unsigned int p)
+{
+    char vendor[128] = {}, name[128] = {}, version[128] = {};
+    cl->get_platform_info(p, vendor, name, version);
+    unsigned int devices = 0;
+    cl->get_num_devices(p, &devices);
+
+    std::string title = "Platform " + std::to_string(p);
+    out.begin_object(nullptr, title.c_str());
+    out.field("name", name);
+    out.field("vendor", vendor);
+    out.field("version", version);
+    out.begin_array("devices");
+    for (unsigned int d = 0; d < devices; ++d)
+        print_device(out, cl, p, d);
+    out.end_array();
+    out.end_object();
+}
+
+morva::OpenCLPlugin* load_opencl_plugin()
+{
+    add_plugin_search_dirs();
+    morva::Plugin* plugin = morva::Kernel::get()->load_plugin(kPluginFile, false, true);
+    if (!plugin || plugin->get_type() != morva::PLUGIN_TYPE_OPENCL)
+        return nullptr;
+    return static_cast<morva::OpenCLPlugin*>(plugin);
+}
+
+} // namespace
+
+void print_engine_section(InfoWriter& out)
+{
+    morva::Kernel* kernel = morva::Kernel::get();
+    std::string version = std::to_string(kernel->get_version_major()) + "." +
+                          std::to_string(kernel->get_version_minor()) + "." +
+                          std::to_string(kernel->get_version_patch());
+    out.begin_object("engine", "Engine");
+    out.field("version", version);
+    out.field("codename", kernel->get_codename());
+    out.field("platform", kernel->get_platform_name());
+    out.field("bitness", static_cast<uint64_t>(kernel->get_platform_bitness()));
+    out.field("sysname", kernel->get_linux_sysname());
+    out.field("release", kernel->get_linux_release());
+    out.field("kernel_version", kernel->get_linux_version());
+    out.field("machine", kernel->get_linux_machine());
+    out.end_object();
+}
+
+bool print_opencl_section(InfoWriter& out)
+{
+    morva::OpenCLPlugin* cl = load_opencl_plugin();
+    out.begin_object("opencl", "OpenCL");
+    out.field("plugin_loaded", cl != nullptr);
+    bool started = cl && cl->start() == 1;
+    out.field("available", started);
+    unsigned int platforms = 0;
+    if (started)
+        cl->get_num_platforms(&platforms);
+    out.begin_array("platforms");
+    for (unsigned int p = 0; p < platforms; ++p)
+        print_platform(out, cl, p);
+    out.end_array();
+    out.end_object();
+    return cl != nullptr;
+}
+
+} // namespace morva_info
+
+int main(int argc, char** argv)
+{
+    morva_info::Options options = morva_info::parse_options(argc, argv);
+    if (options.help) {
+        morva_info::print_usage(stdout);
+        return 0;
+    }
+    if (options.bad_argument) {
+        fprintf(stderr, "morva-info: unknown argument: %s\n", options.bad_argument);
+        morva_info::print_usage(stderr);
+        return 2;
+    }
+    morva::core::start(options.log_file, options.log_file != nullptr, nullptr, nullptr);
+    morva_info::InfoWriter out(stdout, options.json);
+    morva_info::print_engine_section(out);
+    bool plugin_loaded = morva_info::print_opencl_section(out);
+    out.finish();
+    morva::core::stop("morva-info done.");
+    return plugin_loaded ? 0 : 1;
+}
