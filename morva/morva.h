@@ -13,3 +13,6 @@
 #include <morva/core/timer.h>
 #include <morva/loaders/loader3d.h>
 #include <morva/core/opencl_plugin.h>
+#include <morva/shading/image.h>
+#include <morva/shading/image_codec.h>
+#include <morva/shading/image_codec_stb.h>

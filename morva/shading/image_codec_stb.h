@@ -1,0 +1,28 @@
+#pragma once
+
+#include <morva/shading/image_codec.h>
+
+namespace morva {
+
+// The engine's core codec: decodes JPEG, PNG, TGA, BMP, PSD, GIF, HDR and
+// PIC into RGB bytes, and writes JPEG files.
+class ImageCodecStb : public ImageCodec {
+public:
+    ImageCodecStb();
+    ~ImageCodecStb() override;
+
+    bool load_image_from_file(Image* image, const char* path, bool copy) override;
+    // copy true: the image gets its own left-right mirrored copy of the
+    // pixels. copy false: the decoder's buffer is lent to the image as is.
+    bool load_image_from_memory(Image* image, unsigned char* data, unsigned long size, bool copy) override;
+    // Always a JPEG of quality 90, whatever the path's extension.
+    bool save_image_to_file(Image* image, const char* path) override;
+    bool free_image_resources(Image* image) override;
+};
+
+// Baseline JFIF writer: 4:4:4 sampling, the standard tables scaled by
+// quality (0 means 90, otherwise clamped to 1-100). Takes 1, 3 or 4
+// components per pixel, the fourth being ignored.
+bool jo_write_jpg(const char* path, const void* pixels, int width, int height, int components, int quality);
+
+} // namespace morva
