@@ -16,3 +16,6 @@
 #include <morva/shading/image.h>
 #include <morva/shading/image_codec.h>
 #include <morva/shading/image_codec_stb.h>
+#include <morva/net/socket.h>
+#include <morva/net/socket_core.h>
+#include <morva/net/tcp_server.h>

@@ -1,0 +1,574 @@
+#include <morva/net/tcp_server.h>
+
+#include <morva/core/global_id.h>
+#include <morva/core/log.h>
+#include <morva/net/socket_core.h>
+
+#include <poll.h>
+
+#include <cstring>
+#include <deque>
+#include <new>
+#include <vector>
+
+namespace morva {
+
+namespace {
+
+using Params = TcpServerClientThreadParams;
+
+const char* const kDefaultStopMessage = "XLLM_YRJXU_JLD_CPLRNP";
+// How long the loop waits for a connection or data before it looks at the
+// stop flag again; the wake-up connection usually ends the wait sooner.
+constexpr int kPollIntervalMs = 50;
+
+LogMgr* logger()
+{
+    return LogMgr::get();
+}
+
+void release_client(Params* p)
+{
+    ThreadLockGuard guard(p->lock);
+    if (p->client)
+        p->core->kill_socket(p->client);
+    p->client = nullptr;
+}
+
+// Ends blocking reads on the client without taking it from its thread.
+void wake_client(Params* p)
+{
+    ThreadLockGuard guard(p->lock);
+    if (p->client)
+        p->core->shutdown_socket(p->client);
+}
+
+void delete_record(Params* p)
+{
+    delete[] p->buffer;
+    delete p;
+}
+
+void* run_message_thread(void* arg)
+{
+    auto* p = static_cast<Params*>(arg);
+    if (p->client_proc)
+        p->client_proc(p->core, p->client, p->buffer, p->length, p->user_data);
+    release_client(p);
+    p->finished.store(true);
+    return nullptr;
+}
+
+void* run_session_thread(void* arg)
+{
+    auto* p = static_cast<Params*>(arg);
+    if (p->client_proc_v2)
+        p->client_proc_v2(p->core, p->client, p, p->user_data);
+    release_client(p);
+    p->finished.store(true);
+    return nullptr;
+}
+
+} // namespace
+
+struct TcpServer::TcpServerData {
+    // Second-form threads; a slot is emptied once its thread has been joined.
+    Params* threads[kMaxClientThreads] = {};
+    SocketCore* core = nullptr;
+    Socket* listening = nullptr;
+    int id = 0;
+    std::atomic<bool> running{false};
+    std::atomic<bool> stop_requested{false};
+    char stop_message[kStopMessageSize] = {};
+    uint64_t stop_message_length = 0;
+    TcpServerClientProc client_proc = nullptr;
+    TcpServerClientProcV2 client_proc_v2 = nullptr;
+    void* user_data = nullptr;
+    bool threaded = false;
+
+    // First-form threads, as many as there are connections at a time.
+    std::vector<Params*> message_threads;
+    // Listening sockets of ended loops whose records live second-form
+    // callbacks may still read; deleted once those threads are joined.
+    std::vector<Socket*> retired;
+    // Guards the thread tables, `listening` and `retired` against
+    // send_stop_message() and cleanup_client_threads() on other threads.
+    ThreadLock lock;
+    // Accepted connections that have sent nothing yet; loop thread only.
+    std::deque<Socket*> waiting;
+    // The client an inline callback is serving, so that a stop can end
+    // its reads as it does those of the client threads.
+    Socket* serving = nullptr;
+
+    bool create_core();
+    bool begin_loop(unsigned short port);
+    void end_loop();
+    void release_listening();
+    bool has_live_sessions() const;
+    void reap_finished_threads();
+    std::vector<Params*> take_all_threads();
+
+    int message_loop();
+    bool serve_ready_clients(const std::vector<pollfd>& fds);
+    bool serve_message(Socket* client);
+    bool is_stop_message(const unsigned char* data, int size) const;
+    void deliver_inline(Socket* client, unsigned char* buffer, int length);
+    void start_message_thread(Socket* client, unsigned char* buffer, int length);
+    void accept_waiting_client();
+
+    int session_loop();
+    void start_session_thread(Socket* client);
+    Params* new_record(Socket* client);
+};
+
+bool TcpServer::TcpServerData::create_core()
+{
+    if (core)
+        return true;
+    core = new (std::nothrow) SocketCore;
+    if (!core || !core->start()) {
+        logger()->tracef_error("morva::TcpServer::run() - unable to start the socket core.");
+        return false;
+    }
+    return true;
+}
+
+bool TcpServer::TcpServerData::begin_loop(unsigned short port)
+{
+    running = false;
+    if (!create_core())
+        return false;
+    Socket* s = core->create_tcp_server_socket(port);
+    if (!s) {
+        logger()->tracef_error("morva::TcpServer::run() - unable to create a TCP socket.");
+        return false;
+    }
+    {
+        ThreadLockGuard guard(lock);
+        listening = s;
+    }
+    running = true;
+    stop_requested = false;
+    return true;
+}
+
+void TcpServer::TcpServerData::end_loop()
+{
+    for (Socket* client : waiting)
+        core->kill_socket(client);
+    waiting.clear();
+    release_listening();
+    running = false;
+}
+
+void TcpServer::TcpServerData::release_listening()
+{
+    ThreadLockGuard guard(lock);
+    if (!listening)
+        return;
+    if (has_live_sessions()) {
+        core->close_socket(listening);
+        retired.push_back(listening);
+    } else {
+        core->kill_socket(listening);
+    }
+    listening = nullptr;
+}
+
+bool TcpServer::TcpServerData::has_live_sessions() const
+{
+    for (const Params* p : threads)
+        if (p && !p->finished.load())
+            return true;
+    return false;
+}
+
+// A finished thread has stopped touching its record, so the join is
+// immediate and the record can go.
+void TcpServer::TcpServerData::reap_finished_threads()
+{
+    ThreadLockGuard guard(lock);
+    for (Params*& p : threads) {
+        if (!p || !p->finished.load())
+            continue;
+        pthread_join(p->thread, nullptr);
+        delete_record(p);
+        p = nullptr;
+    }
+    size_t kept = 0;
+    for (Params* p : message_threads) {
+        if (!p->finished.load()) {
+            message_threads[kept++] = p;
+            continue;
+        }
+        pthread_join(p->thread, nullptr);
+        delete_record(p);
+    }
+    message_threads.resize(kept);
+}
+
+std::vector<Params*> TcpServer::TcpServerData::take_all_threads()
+{
+    ThreadLockGuard guard(lock);
+    std::vector<Params*> all;
+    all.swap(message_threads);
+    for (Params*& p : threads) {
+        if (p)
+            all.push_back(p);
+        p = nullptr;
+    }
+    return all;
+}
+
+Params* TcpServer::TcpServerData::new_record(Socket* client)
+{
+    Params* p = new (std::nothrow) Params;
+    if (!p)
+        return nullptr;
+    p->core = core;
+    p->listening = listening;
+    p->port = listening->local_addr.port;
+    p->client = client;
+    p->user_data = user_data;
+    return p;
+}
+
+int TcpServer::TcpServerData::message_loop()
+{
+    std::vector<pollfd> fds;
+    while (!stop_requested) {
+        reap_finished_threads();
+        fds.assign(1, pollfd{listening->fd, POLLIN, 0});
+        for (Socket* client : waiting)
+            fds.push_back(pollfd{client->fd, POLLIN, 0});
+        int ready = poll(fds.data(), fds.size(), kPollIntervalMs);
+        if (stop_requested)
+            break;
+        if (ready <= 0)
+            continue;
+        if (serve_ready_clients(fds))
+            return 1;
+        if (fds[0].revents)
+            accept_waiting_client();
+    }
+    return 0;
+}
+
+// True when one of them sent the stop message.
+bool TcpServer::TcpServerData::serve_ready_clients(const std::vector<pollfd>& fds)
+{
+    std::vector<Socket*> ready;
+    std::deque<Socket*> silent;
+    for (size_t i = 0; i < waiting.size(); ++i) {
+        if (fds[i + 1].revents)
+            ready.push_back(waiting[i]);
+        else
+            silent.push_back(waiting[i]);
+    }
+    waiting.swap(silent);
+    bool stopped = false;
+    for (Socket* client : ready) {
+        if (stopped)
+            core->kill_socket(client);
+        else
+            stopped = serve_message(client);
+    }
+    return stopped;
+}
+
+bool TcpServer::TcpServerData::serve_message(Socket* client)
+{
+    int waiting_bytes = core->receive_socket_get_data_len(client);
+    if (waiting_bytes < 1) {
+        core->kill_socket(client);
+        return false;
+    }
+    auto* buffer = new (std::nothrow) unsigned char[static_cast<size_t>(waiting_bytes) + 1]();
+    int n = buffer ? core->receive_socket(client, buffer, waiting_bytes) : 0;
+    if (n < 1) {
+        delete[] buffer;
+        core->kill_socket(client);
+        return false;
+    }
+    if (is_stop_message(buffer, n)) {
+        logger()->tracef_debug("morva::TcpServer::run() - received stop message. Exit from tcp svr loop.");
+        stop_requested = true;
+        core->kill_socket(client);
+        delete[] buffer;
+        return true;
+    }
+    if (threaded)
+        start_message_thread(client, buffer, n + 1);
+    else
+        deliver_inline(client, buffer, n + 1);
+    return false;
+}
+
+bool TcpServer::TcpServerData::is_stop_message(const unsigned char* data, int size) const
+{
+    // An empty stop message would match every message.
+    if (stop_message_length == 0 || static_cast<uint64_t>(size) < stop_message_length)
+        return false;
+    return memcmp(data, stop_message, stop_message_length) == 0;
+}
+
+void TcpServer::TcpServerData::deliver_inline(Socket* client, unsigned char* buffer, int length)
+{
+    {
+        ThreadLockGuard guard(lock);
+        serving = client;
+    }
+    if (client_proc)
+        client_proc(core, client, buffer, length, user_data);
+    {
+        ThreadLockGuard guard(lock);
+        serving = nullptr;
+    }
+    delete[] buffer;
+    core->kill_socket(client);
+}
+
+void TcpServer::TcpServerData::start_message_thread(Socket* client, unsigned char* buffer, int length)
+{
+    Params* p = new_record(client);
+    if (p) {
+        p->client_proc = client_proc;
+        p->length = length;
+        p->buffer = buffer;
+        ThreadLockGuard guard(lock);
+        if (pthread_create(&p->thread, nullptr, run_message_thread, p) == 0) {
+            message_threads.push_back(p);
+            return;
+        }
+    }
+    logger()->tracef_error("morva::TcpServer::run() - unable to start a client thread for socket %d.",
+                           client->fd);
+    core->kill_socket(client);
+    if (p)
+        delete_record(p);
+    else
+        delete[] buffer;
+}
+
+void TcpServer::TcpServerData::accept_waiting_client()
+{
+    Socket* client = core->accept_connection(listening);
+    if (!client)
+        return;
+    if (stop_requested) {
+        core->kill_socket(client);
+        return;
+    }
+    if (waiting.size() >= static_cast<size_t>(kMaxWaitingClients)) {
+        logger()->tracef_debug("morva::TcpServer::run() - socket %d released: too many clients without data.",
+                               waiting.front()->fd);
+        core->kill_socket(waiting.front());
+        waiting.pop_front();
+    }
+    waiting.push_back(client);
+}
+
+int TcpServer::TcpServerData::session_loop()
+{
+    while (!stop_requested) {
+        reap_finished_threads();
+        pollfd fd{listening->fd, POLLIN, 0};
+        int ready = poll(&fd, 1, kPollIntervalMs);
+        if (stop_requested)
+            break;
+        if (ready <= 0)
+            continue;
+        Socket* client = core->accept_connection(listening);
+        if (stop_requested) {
+            core->kill_socket(client);
+            break;
+        }
+        if (!client)
+            continue;
+        // This form reads nothing itself: without threads there is no one to serve the client.
+        if (!threaded) {
+            core->kill_socket(client);
+            continue;
+        }
+        start_session_thread(client);
+    }
+    return 0;
+}
+
+void TcpServer::TcpServerData::start_session_thread(Socket* client)
+{
+    ThreadLockGuard guard(lock);
+    Params** slot = nullptr;
+    for (Params*& p : threads) {
+        if (!p) {
+            slot = &p;
+            break;
+        }
+    }
+    if (!slot) {
+        logger()->tracef_error(
+            "morva::TcpServer::run() - unable to handle new TCP connection: max client threads (%d) "
+            "reached.",
+            kMaxClientThreads);
+        core->kill_socket(client);
+        return;
+    }
+    Params* p = new_record(client);
+    if (p) {
+        p->client_proc_v2 = client_proc_v2;
+        if (pthread_create(&p->thread, nullptr, run_session_thread, p) == 0) {
+            *slot = p;
+            return;
+        }
+    }
+    logger()->tracef_error("morva::TcpServer::run() - unable to start a client thread for socket %d.",
+                           client->fd);
+    core->kill_socket(client);
+    delete p;
+}
+
+TcpServer::TcpServer() : m_data(new TcpServerData)
+{
+    m_data->id = GenId();
+    strncpy(m_data->stop_message, kDefaultStopMessage, kStopMessageSize - 1);
+    m_data->stop_message_length = strlen(m_data->stop_message);
+}
+
+TcpServer::~TcpServer()
+{
+    // Client threads use the core: they must be gone before it is.
+    stop();
+    delete m_data;
+}
+
+int TcpServer::getid() const
+{
+    return m_data->id;
+}
+
+bool TcpServer::is_running() const
+{
+    return m_data->running;
+}
+
+int TcpServer::init()
+{
+    if (!m_data->create_core())
+        return 0;
+    return m_data->core->start() ? 1 : 0;
+}
+
+void TcpServer::set_client_proc(TcpServerClientProc callback, void* user_data)
+{
+    m_data->client_proc = callback;
+    m_data->user_data = user_data;
+}
+
+void TcpServer::set_client_proc_v2(TcpServerClientProcV2 callback, void* user_data)
+{
+    m_data->client_proc_v2 = callback;
+    m_data->user_data = user_data;
+}
+
+void TcpServer::threaded_client_callback(bool threaded)
+{
+    m_data->threaded = threaded;
+}
+
+void TcpServer::set_stop_message(const char* message)
+{
+    if (!message)
+        return;
+    memset(m_data->stop_message, 0, kStopMessageSize);
+    strncpy(m_data->stop_message, message, kStopMessageSize - 1);
+    m_data->stop_message_length = strlen(m_data->stop_message);
+    logger()->tracef_debug("morva::TcpServer::set_stop_message() - new stop message: %s - length=%d.",
+                           m_data->stop_message, static_cast<int>(m_data->stop_message_length));
+}
+
+const char* TcpServer::get_stop_message() const
+{
+    return m_data->stop_message;
+}
+
+int TcpServer::run(unsigned short port)
+{
+    if (!m_data->begin_loop(port))
+        return 0;
+    int result = m_data->message_loop();
+    m_data->end_loop();
+    return result;
+}
+
+int TcpServer::run_v2(unsigned short port)
+{
+    if (!m_data->begin_loop(port))
+        return 0;
+    int result = m_data->session_loop();
+    m_data->end_loop();
+    return result;
+}
+
+int TcpServer::send_stop_message()
+{
+    TcpServerData* d = m_data;
+    if (!d->core)
+        return 0;
+    unsigned short port = 0;
+    {
+        // Under the lock the loop cannot release its listening socket, so
+        // a loop found here is one that this call stops.
+        ThreadLockGuard guard(d->lock);
+        if (!d->listening || d->listening->fd <= 0)
+            return 0;
+        port = d->listening->local_addr.port;
+        d->stop_requested = true;
+        if (d->serving)
+            d->core->shutdown_socket(d->serving);
+        for (Params* p : d->threads)
+            if (p)
+                wake_client(p);
+        for (Params* p : d->message_threads)
+            wake_client(p);
+    }
+    // The loop also looks at the flag between short waits: without the
+    // wake-up connection it ends all the same, only a little later.
+    Socket* wake = d->core->create_socket(SOCKET_TYPE_STREAM, SOCKET_PROTOCOL_TCP);
+    if (!wake)
+        return 1;
+    d->core->connect_socket(wake, kLoopbackHostName, port);
+    d->core->kill_socket(wake);
+    return 1;
+}
+
+int TcpServer::cleanup_client_threads()
+{
+    TcpServerData* d = m_data;
+    if (!d->core)
+        return 0;
+    for (Params* p : d->take_all_threads()) {
+        // Join before release: the thread may still be using its client.
+        wake_client(p);
+        pthread_join(p->thread, nullptr);
+        release_client(p);
+        delete_record(p);
+    }
+    ThreadLockGuard guard(d->lock);
+    for (Socket* s : d->retired)
+        d->core->kill_socket(s);
+    d->retired.clear();
+    return 1;
+}
+
+int TcpServer::stop()
+{
+    cleanup_client_threads();
+    if (!m_data->core)
+        return 1;
+    m_data->core->stop();
+    delete m_data->core;
+    m_data->core = nullptr;
+    return 1;
+}
+
+} // namespace morva
