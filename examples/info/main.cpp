@@ -1,5 +1,6 @@
 // morva-info: prints what the engine knows about itself and the machine:
 // engine facts and the OpenCL platforms and devices, as text or JSON.
+#include "gpu_section.h"
 #include "info_sections.h"
 
 #include <morva/core/core.h>
@@ -212,6 +213,7 @@ int main(int argc, char** argv)
     morva::core::start(options.log_file, options.log_file != nullptr, nullptr, nullptr);
     morva_info::InfoWriter out(stdout, options.json);
     morva_info::print_engine_section(out);
+    morva_info::print_gpu_section(out);
     bool plugin_loaded = morva_info::print_opencl_section(out);
     out.finish();
     morva::core::stop("morva-info done.");

@@ -5,10 +5,12 @@
 #include <morva/core/plugin_mgr.h>
 #include <morva/core/thread.h>
 #include <morva/loaders/loader3d.h>
+#include <morva/renderer_opengl/renderer_opengl.h>
 
 #include <sys/utsname.h>
 
 #include <algorithm>
+#include <new>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -73,16 +75,6 @@ int Kernel::stop()
     LogMgr::get()->tracef_debug("%s stopped ok.", kProduct);
     m_started = false;
     return 1;
-}
-
-// Subsystems that need the kernel to bring them up (codecs, loaders,
-// resource managers) hook in here, in the order they must start.
-void Kernel::run_start_hooks() {}
-
-void Kernel::run_stop_hooks()
-{
-    m_core_loader_3ds = nullptr;
-    m_core_loader_obj = nullptr;
 }
 
 int Kernel::get_version_major() const { return kVersionMajor; }
@@ -245,6 +237,30 @@ int Kernel::insert_core_plugin(Plugin* plugin)
     LogMgr::get()->tracef_debug("Core plugin (%s::%d) loaded ok.", plugin->get_name(), plugin->get_id());
     LogMgr::get()->tracef_debug("%s: %s. By %s", plugin->get_name(), plugin->get_description(), plugin->get_author());
     return 1;
+}
+
+Renderer* Kernel::load_core_opengl_renderer_plugin(bool create)
+{
+    if (create) {
+        RendererOpenGL* renderer = nullptr;
+        try {
+            renderer = new RendererOpenGL;
+        } catch (const std::bad_alloc&) {
+            LogMgr::get()->tracef_error("morva::Kernel - OpenGL renderer not created: out of memory.");
+            return nullptr;
+        }
+        insert_core_plugin(renderer);
+        return renderer;
+    }
+    PluginMgr* mgr = PluginMgr::get();
+    for (unsigned long i = 0;; ++i) {
+        Plugin* plugin = mgr->get_plugin_by_type(PLUGIN_TYPE_RENDERER, i);
+        if (!plugin)
+            return nullptr;
+        Renderer* renderer = dynamic_cast<Renderer*>(plugin);
+        if (renderer && plugin->get_core_plugin_state())
+            return renderer;
+    }
 }
 
 }  // namespace morva

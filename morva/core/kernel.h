@@ -5,6 +5,8 @@ namespace morva {
 class Plugin;
 class Renderer;
 class Loader3D;
+class RenderTarget;
+class Texture;
 
 // Process-wide entry object: brings the engine up and down in a fixed
 // order, answers version and platform questions and loads plug-ins.
@@ -50,6 +52,17 @@ public:
     int terminate_all_plugins();
 
     int insert_core_plugin(Plugin* plugin);
+    int load_core_plugins();
+    int load_core_image_codec_plugins();
+    int load_core_loader3d_plugins();
+    // create: a new OpenGL renderer, registered but neither initialised nor
+    // started. Otherwise the first registered renderer marked as core plug-in.
+    Renderer* load_core_opengl_renderer_plugin(bool create);
+
+    // A new texture of the texture manager that uses the target's GPU
+    // texture; null for a null target.
+    Texture* create_color_texture_from_render_target(RenderTarget* rt, unsigned long index);
+    Texture* create_depth_texture_from_render_target(RenderTarget* rt);
 
     struct cKernelData;
 

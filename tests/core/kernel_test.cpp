@@ -53,9 +53,13 @@ TEST_F(KernelTest, StartAndStopRunOnceEach)
     std::vector<std::string> expected = {
         "morva v0.9.0 (codename: Ombel) is starting up...", "morva started up ok.", "morva stopped ok.",
         "morva v0.9.0 (codename: Ombel) is starting up...", "morva started up ok.", "morva stopped ok."};
-    EXPECT_EQ(log.texts(), expected);
-    for (const std::string& e : log.entries())
-        EXPECT_EQ(e.substr(0, 5), " <o> ");
+    // The kernel's own lines, in order; the hooks' lines come between them.
+    std::vector<std::string> own;
+    for (const std::string& e : log.entries()) {
+        if (e.rfind(" <o> morva ", 0) == 0)
+            own.push_back(e.substr(5));
+    }
+    EXPECT_EQ(own, expected);
 }
 
 TEST_F(KernelTest, PlatformFactsComeFromUname)
@@ -216,6 +220,34 @@ TEST_F(KernelTest, CoreFacadeStartsLogAndKernel)
     EXPECT_NE(lines[0].find(" <!> careful"), std::string::npos);
     EXPECT_NE(lines[1].find(" < > bye"), std::string::npos);
     EXPECT_NE(morva_test::read_file(path).find("bye"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KernelTest, StartRegistersOneImageCodecPerRun)
+{
+    morva_test::LogCapture log;
+    Kernel* k = Kernel::get();
+    PluginMgr* mgr = PluginMgr::get();
+    k->start();
+    k->start();
+    ASSERT_EQ(mgr->get_num_plugins_by_type(PLUGIN_TYPE_IMAGE_CODEC), 1u);
+    Plugin* codec = mgr->get_plugin_by_type(PLUGIN_TYPE_IMAGE_CODEC, 0);
+    EXPECT_TRUE(codec->is_initialized());
+    EXPECT_TRUE(codec->is_started());
+    EXPECT_FALSE(codec->get_core_plugin_state());
+    EXPECT_STREQ(codec->get_author(), "Arnwick");
+    EXPECT_TRUE(log.contains("Core plugin (" + std::string(codec->get_name()) + "::" +
+                             std::to_string(codec->get_id()) + ") loaded ok."));
+    int first_id = codec->get_id();
+    k->stop();
+    EXPECT_EQ(mgr->get_num_plugins(), 0u);
+
+    k->start();
+    ASSERT_EQ(mgr->get_num_plugins_by_type(PLUGIN_TYPE_IMAGE_CODEC), 1u);
+    EXPECT_NE(mgr->get_plugin_by_type(PLUGIN_TYPE_IMAGE_CODEC, 0)->get_id(), first_id);
 }
 
 }  // namespace

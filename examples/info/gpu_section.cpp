@@ -1,0 +1,208 @@
+#include "gpu_section.h"
+
+#include <morva/core/kernel.h>
+#include <morva/core/plugin_mgr.h>
+#include <morva/renderer_opengl/render_window_opengl.h>
+#include <morva/renderer_opengl/renderer_opengl.h>
+
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+
+#include <string>
+
+namespace morva_info {
+
+namespace {
+
+// The engine links Xlib and OpenGL privately; this tool reaches the few
+// calls it needs at run time, so it builds against the engine alone.
+struct XCalls {
+    Display* (*open_display)(const char*) = nullptr;
+    Window (*default_root_window)(Display*) = nullptr;
+    Window (*create_simple_window)(Display*, Window, int, int, unsigned, unsigned, unsigned, unsigned long,
+                                   unsigned long) = nullptr;
+    int (*destroy_window)(Display*, Window) = nullptr;
+    int (*close_display)(Display*) = nullptr;
+    void (*get_integerv)(unsigned int, int*) = nullptr;
+
+    bool load()
+    {
+        void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+        if (!x11)
+            return false;
+        open_display = reinterpret_cast<decltype(open_display)>(dlsym(x11, "XOpenDisplay"));
+        default_root_window =
+            reinterpret_cast<decltype(default_root_window)>(dlsym(x11, "XDefaultRootWindow"));
+        create_simple_window =
+            reinterpret_cast<decltype(create_simple_window)>(dlsym(x11, "XCreateSimpleWindow"));
+        destroy_window = reinterpret_cast<decltype(destroy_window)>(dlsym(x11, "XDestroyWindow"));
+        close_display = reinterpret_cast<decltype(close_display)>(dlsym(x11, "XCloseDisplay"));
+        get_integerv = reinterpret_cast<decltype(get_integerv)>(dlsym(RTLD_DEFAULT, "glGetIntegerv"));
+        return open_display && default_root_window && create_simple_window && destroy_window && close_display;
+    }
+};
+
+constexpr unsigned int kContextProfileMask = 0x9126;
+constexpr unsigned int kCoreProfileBit = 0x1;
+
+const char* text_or_empty(const char* text)
+{
+    return text ? text : "";
+}
+
+uint64_t count(int value)
+{
+    return value > 0 ? static_cast<uint64_t>(value) : 0;
+}
+
+// A renderer with one window on its own X window.
+class Probe {
+public:
+    Probe(XCalls& x, Display* display) : m_x(x), m_display(display) {}
+    ~Probe() { close(); }
+
+    bool open(const char* msaa, bool core_profile)
+    {
+        m_renderer = dynamic_cast<morva::RendererOpenGL*>(
+            morva::Kernel::get()->load_core_opengl_renderer_plugin(true));
+        if (!m_renderer)
+            return false;
+        m_renderer->initialize();
+        m_x_window =
+            m_x.create_simple_window(m_display, m_x.default_root_window(m_display), 0, 0, 64, 64, 0, 0, 0);
+        m_window = m_renderer->create_render_window();
+        morva::RenderWindow_ExtraData extra;
+        extra.core_profile = core_profile;
+        return m_window->initialize(m_display, &m_x_window, 64, 64, msaa, nullptr, &extra) == 1 &&
+               m_renderer->start() == 1;
+    }
+
+    void close()
+    {
+        if (m_renderer)
+            morva::PluginMgr::get()->unload_plugin(m_renderer);
+        m_renderer = nullptr;
+        if (m_x_window)
+            m_x.destroy_window(m_display, m_x_window);
+        m_x_window = 0;
+    }
+
+    morva::RendererOpenGL* renderer() { return m_renderer; }
+    morva::RenderWindow* window() { return m_window; }
+
+    const char* profile()
+    {
+        int mask = 0;
+        if (m_x.get_integerv && m_renderer->get_api_version_major() >= 3)
+            m_x.get_integerv(kContextProfileMask, &mask);
+        return (mask & kCoreProfileBit) ? "core" : "compatibility";
+    }
+
+private:
+    XCalls& m_x;
+    Display* m_display;
+    morva::RendererOpenGL* m_renderer = nullptr;
+    morva::RenderWindow* m_window = nullptr;
+    Window m_x_window = 0;
+};
+
+void print_limits(InfoWriter& out, morva::RendererOpenGL* r)
+{
+    out.begin_object("limits", "Limits");
+    out.field("max_texture_size", count(r->get_max_texture_size()));
+    out.field("max_texture_units", count(r->get_max_texture_units()));
+    out.field("max_combined_texture_image_units", count(r->get_GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS()));
+    out.field("max_vertex_texture_image_units", count(r->get_GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS()));
+    out.field("max_vertex_attribs", count(r->get_max_vertex_attribs()));
+    out.field("max_viewport_width", count(r->get_GL_MAX_VIEWPORT_DIMS()));
+    out.field("max_color_attachments", count(r->get_GL_MAX_COLOR_ATTACHMENTS()));
+    out.field("max_samples", count(r->get_GL_MAX_SAMPLES()));
+    out.field("max_texture_anisotropy", std::to_string(r->get_max_texture_anisotropy()));
+    out.field("max_atomic_counter_buffer_size", count(r->get_max_atomic_counter_buffer_size()));
+    out.field("max_combined_atomic_counters", count(r->get_max_combined_atomic_counters()));
+    out.field("max_fragment_atomic_counters", count(r->get_max_fragment_atomic_counters()));
+    out.field("max_compute_atomic_counters", count(r->get_max_compute_atomic_counters()));
+    int x = 0;
+    int y = 0;
+    int z = 0;
+    if (r->get_GL_MAX_COMPUTE_WORK_GROUP_COUNT(&x, &y, &z))
+        out.list("max_compute_work_group_count", {std::to_string(x), std::to_string(y), std::to_string(z)});
+    if (r->get_GL_MAX_COMPUTE_WORK_GROUP_SIZE(&x, &y, &z))
+        out.list("max_compute_work_group_size", {std::to_string(x), std::to_string(y), std::to_string(z)});
+    out.field("geometry_instancing", r->is_geometry_instancing_supported());
+    out.end_object();
+}
+
+void print_context(InfoWriter& out, Probe& probe)
+{
+    morva::RendererOpenGL* r = probe.renderer();
+    morva::RenderWindow* w = probe.window();
+    out.field("vendor", text_or_empty(r->get_renderer_vendor()));
+    out.field("renderer", text_or_empty(r->get_renderer_model()));
+    out.field("gl_version", text_or_empty(r->get_api_version()));
+    out.field("glsl_version", text_or_empty(r->get_shading_language_version()));
+    out.field("api_version",
+              std::to_string(r->get_api_version_major()) + "." + std::to_string(r->get_api_version_minor()));
+    out.field("profile", probe.profile());
+    w->build_opengl_extensions_list();
+    out.field("gl_extensions", static_cast<uint64_t>(w->get_num_GL_extensions()));
+    out.field("glx_extensions", static_cast<uint64_t>(w->get_num_GLX_extensions()));
+}
+
+} // namespace
+
+bool print_gpu_section(InfoWriter& out)
+{
+    out.begin_object("gpu", "GPU");
+    XCalls x;
+    Display* display = x.load() ? x.open_display(nullptr) : nullptr;
+    if (!display) {
+        out.field("available", false);
+        out.field("reason", "no X display");
+        out.end_object();
+        return false;
+    }
+    bool ok = false;
+    {
+        Probe compatibility(x, display);
+        ok = compatibility.open("Off", false);
+        out.field("available", ok);
+        if (ok) {
+            print_context(out, compatibility);
+            print_limits(out, compatibility.renderer());
+        }
+    }
+    if (ok) {
+        Probe core(x, display);
+        out.begin_object("core_profile", "Core profile");
+        const bool core_ok = core.open("Off", true);
+        out.field("available", core_ok);
+        if (core_ok) {
+            out.field("gl_version", text_or_empty(core.renderer()->get_api_version()));
+            out.field("profile", core.profile());
+            core.window()->build_opengl_extensions_list();
+            out.field("gl_extensions", static_cast<uint64_t>(core.window()->get_num_GL_extensions()));
+        }
+        out.end_object();
+
+        out.begin_object("msaa", "Multisampling (a context with that mode)");
+        for (const char* mode : {"2X MSAA", "4X MSAA", "8X MSAA"}) {
+            Probe msaa(x, display);
+            out.field(mode, msaa.open(mode, false));
+        }
+        out.end_object();
+    }
+    out.end_object();
+    x.close_display(display);
+    return ok;
+}
+
+bool print_gpu_section(bool json)
+{
+    InfoWriter out(stdout, json);
+    const bool ok = print_gpu_section(out);
+    out.finish();
+    return ok;
+}
+
+} // namespace morva_info

@@ -1,0 +1,59 @@
+// The kernel's services that tie it to the rest of the engine: the plug-ins
+// built into the library and the start and stop of the resource managers.
+#include <morva/core/kernel.h>
+
+#include <morva/core/log.h>
+#include <morva/core/plugin_mgr.h>
+#include <morva/shading/image_codec_stb.h>
+
+#include <new>
+
+namespace morva {
+
+namespace {
+
+// Registers a plug-in the kernel made itself and brings it up.
+int adopt_core_plugin(Kernel* kernel, Plugin* plugin)
+{
+    if (!kernel->insert_core_plugin(plugin))
+        return 0;
+    plugin->initialize();
+    plugin->start();
+    return 1;
+}
+
+}  // namespace
+
+int Kernel::load_core_plugins()
+{
+    load_core_image_codec_plugins();
+    load_core_loader3d_plugins();
+    return 1;
+}
+
+int Kernel::load_core_image_codec_plugins()
+{
+    ImageCodecStb* codec = new (std::nothrow) ImageCodecStb;
+    if (!codec) {
+        LogMgr::get()->trace_error("morva::Kernel - image codec not created: out of memory.");
+        return 1;
+    }
+    adopt_core_plugin(this, codec);
+    return 1;
+}
+
+// No model loader is built into the library yet: hosts load theirs with
+// load_plugin.
+int Kernel::load_core_loader3d_plugins() { return 1; }
+
+// Order matters: codecs and loaders first, then the resource managers,
+// then the codec registration that needs both.
+void Kernel::run_start_hooks() { load_core_plugins(); }
+
+void Kernel::run_stop_hooks()
+{
+    m_core_loader_3ds = nullptr;
+    m_core_loader_obj = nullptr;
+}
+
+}  // namespace morva

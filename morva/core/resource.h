@@ -1,0 +1,20 @@
+#pragma once
+
+#include <morva/scene/node.h>
+
+namespace morva {
+
+// A node that a resource manager can hold: GPU programs, textures and
+// materials are shared by many objects and outlive any one of them.
+class Resource : public Node {
+public:
+    Resource();
+    ~Resource() override;
+
+    struct ResourceData;
+
+private:
+    ResourceData* m_resource_data;
+};
+
+} // namespace morva

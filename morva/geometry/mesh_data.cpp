@@ -1,0 +1,819 @@
+#include <morva/geometry/mesh_data.h>
+
+#include <morva/core/log.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+namespace morva {
+
+MeshData::MeshData() = default;
+
+MeshData::~MeshData()
+{
+    // Virtual calls do not reach a variant from here, so everything this
+    // class owns is released directly, whatever the counts say.
+    release_base_layout();
+    free_user_vertex_attribs();
+    delete[] vertex_particles;
+    free_face_data();
+    free_quad_edge_data();
+    free_subsets();
+    free_instance_arrays();
+}
+
+vec4* MeshData::position_slot(unsigned long index) const
+{
+    return separate_arrays ? at(m_positions.data, index)
+                           : (at(m_vertices, index) ? &m_vertices[index].position : nullptr);
+}
+
+vec4* MeshData::color_slot(unsigned long index) const
+{
+    return separate_arrays ? at(m_colors.data, index)
+                           : (at(m_vertices, index) ? &m_vertices[index].color : nullptr);
+}
+
+vec4* MeshData::normal_slot(unsigned long index) const
+{
+    return separate_arrays ? at(m_normals.data, index)
+                           : (at(m_vertices, index) ? &m_vertices[index].normal : nullptr);
+}
+
+vec4* MeshData::uv0_slot(unsigned long index) const
+{
+    return separate_arrays ? at(m_uv0s.data, index)
+                           : (at(m_vertices, index) ? &m_vertices[index].uv0 : nullptr);
+}
+
+vec4* MeshData::uv1_slot(unsigned long index) const
+{
+    return separate_arrays ? at(m_uv1s.data, index)
+                           : (at(m_vertices, index) ? &m_vertices[index].uv1 : nullptr);
+}
+
+vec4* MeshData::tangent_slot(unsigned long index) const
+{
+    return separate_arrays ? at(m_tangents.data, index)
+                           : (at(m_vertices, index) ? &m_vertices[index].tangent : nullptr);
+}
+
+Vertex* MeshData::get_vertex(unsigned long index)
+{
+    return separate_arrays ? nullptr : at(m_vertices, index);
+}
+
+Vertex MeshData::get_vertex_v2(unsigned long index)
+{
+    Vertex v;
+    if (index >= num_vertices) {
+        return v;
+    }
+    v.position = read(position_slot(index));
+    v.color = read(color_slot(index));
+    v.normal = read(normal_slot(index));
+    v.uv0 = read(uv0_slot(index));
+    v.uv1 = read(uv1_slot(index));
+    v.tangent = read(tangent_slot(index));
+    return v;
+}
+
+unsigned int MeshData::get_vertex_elt_size() const
+{
+    return sizeof(Vertex);
+}
+
+void* MeshData::get_vertex_ptr()
+{
+    return separate_arrays ? nullptr : m_vertices;
+}
+
+unsigned int MeshData::get_position_elt_size() const
+{
+    return sizeof(vec4);
+}
+
+unsigned int MeshData::get_color_elt_size() const
+{
+    return sizeof(vec4);
+}
+
+unsigned int MeshData::get_normal_elt_size() const
+{
+    return sizeof(vec4);
+}
+
+unsigned int MeshData::get_uv0_elt_size() const
+{
+    return sizeof(vec4);
+}
+
+unsigned int MeshData::get_uv1_elt_size() const
+{
+    return sizeof(vec4);
+}
+
+unsigned int MeshData::get_tangent_elt_size() const
+{
+    return sizeof(vec4);
+}
+
+unsigned int MeshData::get_position_vector_dim() const
+{
+    return 4;
+}
+
+unsigned int MeshData::get_color_vector_dim() const
+{
+    return 4;
+}
+
+unsigned int MeshData::get_normal_vector_dim() const
+{
+    return 4;
+}
+
+unsigned int MeshData::get_uv0_vector_dim() const
+{
+    return 4;
+}
+
+unsigned int MeshData::get_uv1_vector_dim() const
+{
+    return 4;
+}
+
+unsigned int MeshData::get_tangent_vector_dim() const
+{
+    return 4;
+}
+
+unsigned int MeshData::get_position_size() const
+{
+    return static_cast<unsigned int>(get_position_elt_size() * num_vertices);
+}
+
+unsigned int MeshData::get_color_size() const
+{
+    return static_cast<unsigned int>(get_color_elt_size() * num_vertices);
+}
+
+unsigned int MeshData::get_normal_size() const
+{
+    return static_cast<unsigned int>(get_normal_elt_size() * num_vertices);
+}
+
+unsigned int MeshData::get_uv0_size() const
+{
+    return static_cast<unsigned int>(get_uv0_elt_size() * num_vertices);
+}
+
+unsigned int MeshData::get_uv1_size() const
+{
+    return static_cast<unsigned int>(get_uv1_elt_size() * num_vertices);
+}
+
+unsigned int MeshData::get_tangent_size() const
+{
+    return static_cast<unsigned int>(get_tangent_elt_size() * num_vertices);
+}
+
+void* MeshData::get_position_ptr()
+{
+    return separate_arrays ? m_positions.data : nullptr;
+}
+
+void* MeshData::get_color_ptr()
+{
+    return separate_arrays ? m_colors.data : nullptr;
+}
+
+void* MeshData::get_normal_ptr()
+{
+    return separate_arrays ? m_normals.data : nullptr;
+}
+
+void* MeshData::get_uv0_ptr()
+{
+    return separate_arrays ? m_uv0s.data : nullptr;
+}
+
+void* MeshData::get_uv1_ptr()
+{
+    return separate_arrays ? m_uv1s.data : nullptr;
+}
+
+void* MeshData::get_tangent_ptr()
+{
+    return separate_arrays ? m_tangents.data : nullptr;
+}
+
+vec3 MeshData::get_position(unsigned long index) const
+{
+    return read(position_slot(index)).get_vec3();
+}
+
+vec4 MeshData::get_position_4f(unsigned long index) const
+{
+    return read(position_slot(index));
+}
+
+vec4 MeshData::get_color(unsigned long index) const
+{
+    return read(color_slot(index));
+}
+
+vec3 MeshData::get_normal(unsigned long index) const
+{
+    return read(normal_slot(index)).get_vec3();
+}
+
+vec4 MeshData::get_uv0(unsigned long index) const
+{
+    return read(uv0_slot(index));
+}
+
+vec4 MeshData::get_uv1(unsigned long index) const
+{
+    return read(uv1_slot(index));
+}
+
+vec4 MeshData::get_tangent(unsigned long index) const
+{
+    return read(tangent_slot(index));
+}
+
+vec4 MeshData::get_user_attrib(unsigned long array, unsigned long index) const
+{
+    if (array >= num_user_attribs || index >= num_vertices) {
+        return vec4();
+    }
+    const VertexAttribArray& a = user_attribs[array];
+    return a.data && index < a.count ? a.data[index] : vec4();
+}
+
+void MeshData::set_position(unsigned long index, const vec3& position)
+{
+    set_position(index, vec4(position.x, position.y, position.z, 1.0f));
+}
+
+void MeshData::set_position(unsigned long index, const vec4& position)
+{
+    if (write(position_slot(index), position)) {
+        positions_dirty = true;
+    }
+}
+
+void MeshData::set_normal(unsigned long index, const vec3& normal)
+{
+    if (write(normal_slot(index), vec4(normal.x, normal.y, normal.z, 0.0f))) {
+        normals_dirty = true;
+    }
+}
+
+void MeshData::set_color(unsigned long index, const vec4& color)
+{
+    if (write(color_slot(index), color)) {
+        colors_dirty = true;
+    }
+}
+
+void MeshData::set_uv0(unsigned long index, const vec4& uv)
+{
+    if (write(uv0_slot(index), uv)) {
+        uv0_dirty = true;
+    }
+}
+
+void MeshData::set_uv1(unsigned long index, const vec4& uv)
+{
+    if (write(uv1_slot(index), uv)) {
+        uv1_dirty = true;
+    }
+}
+
+void MeshData::set_tangent(unsigned long index, const vec4& tangent)
+{
+    if (write(tangent_slot(index), tangent)) {
+        tangents_dirty = true;
+    }
+}
+
+void MeshData::set_user_attrib(unsigned long array, unsigned long index, const vec4& value)
+{
+    if (array >= num_user_attribs || index >= num_vertices) {
+        return;
+    }
+    VertexAttribArray& a = user_attribs[array];
+    if (!a.data || index >= a.count) {
+        return;
+    }
+    a.data[index] = value;
+    a.dirty = true;
+}
+
+int MeshData::alloc_vertex_data(unsigned long count)
+{
+    return alloc_vertex_data_v2(count, 0);
+}
+
+int MeshData::alloc_vertex_data_v2(unsigned long count, unsigned long user_attrib_count)
+{
+    if (!_alloc_vertex_storage(count)) {
+        return 0;
+    }
+    if (user_attrib_count == 0) {
+        return 1;
+    }
+    try {
+        alloc_user_arrays(user_attrib_count);
+        return 1;
+    } catch (const std::exception& e) {
+        _undo_vertex_allocation();
+        log_alloc_failure(count, e.what());
+    } catch (...) {
+        _undo_vertex_allocation();
+        log_alloc_failure(count, nullptr);
+    }
+    return 0;
+}
+
+int MeshData::_alloc_vertex_storage(unsigned long count)
+{
+    free_vertex_data();
+    num_vertices = count;
+    draw_start_vertex = 0;
+    draw_end_vertex = count;
+    if (count == 0) {
+        return 1;
+    }
+    try {
+        if (separate_arrays) {
+            alloc_array(m_positions, count, alignment);
+            alloc_array(m_normals, count, alignment);
+            alloc_array(m_tangents, count, alignment);
+            alloc_array(m_colors, count, alignment);
+            alloc_array(m_uv0s, count, alignment);
+            alloc_array(m_uv1s, count, alignment);
+        } else {
+            m_vertices = alloc_vertices(count, AlignedNew_Vertex);
+        }
+        _alloc_particles();
+        return 1;
+    } catch (const std::exception& e) {
+        _undo_vertex_allocation();
+        log_alloc_failure(count, e.what());
+    } catch (...) {
+        _undo_vertex_allocation();
+        log_alloc_failure(count, nullptr);
+    }
+    return 0;
+}
+
+void MeshData::log_alloc_failure(unsigned long count, const char* what) const
+{
+    const size_t n = count;
+    if (what) {
+        LogMgr::get()->tracef_error("Mesh data allocation failed - %zu vertices required - error: %s", n,
+                                    what);
+        return;
+    }
+    LogMgr::get()->tracef_error("Mesh data allocation failed - %zu vertices required - unknown error.", n);
+}
+
+void MeshData::_alloc_particles()
+{
+    vertex_particles = new vec4[num_vertices];
+}
+
+void MeshData::_undo_vertex_allocation()
+{
+    // The count is still the one being allocated, so the release below
+    // visits every array that was made before the failure.
+    free_vertex_data();
+    free_user_vertex_attribs();
+    delete[] vertex_particles;
+    vertex_particles = nullptr;
+    num_vertices = 0;
+    draw_start_vertex = 0;
+    draw_end_vertex = 0;
+}
+
+void MeshData::release_base_layout()
+{
+    free_vertex_attrib_array(m_positions);
+    free_vertex_attrib_array(m_colors);
+    free_vertex_attrib_array(m_normals);
+    free_vertex_attrib_array(m_uv0s);
+    free_vertex_attrib_array(m_uv1s);
+    free_vertex_attrib_array(m_tangents);
+    free_vertices(m_vertices);
+}
+
+void MeshData::release_vertices_raw()
+{
+    std::free(vertices_raw);
+    vertices_raw = nullptr;
+}
+
+int MeshData::free_vertex_data()
+{
+    if (num_vertices == 0) {
+        return 0;
+    }
+    release_base_layout();
+    _free_common_vertex_data();
+    return 1;
+}
+
+void MeshData::_free_common_vertex_data()
+{
+    free_user_vertex_attribs();
+    delete[] vertex_particles;
+    vertex_particles = nullptr;
+    num_vertices = 0;
+}
+
+int MeshData::copy_vertex_data(MeshData* src)
+{
+    if (!src || src == this || src->num_vertices == 0) {
+        return 0;
+    }
+    // Element sizes differ between layouts: copying across them would
+    // overrun the smaller arrays.
+    if (src->get_vertex_format() != get_vertex_format()) {
+        return 0;
+    }
+    free_vertex_data();
+    separate_arrays = src->separate_arrays;
+    const size_t count = src->num_vertices;
+    if (!alloc_vertex_data(count)) {
+        return 0;
+    }
+    struct Block {
+        void* to;
+        const void* from;
+        size_t bytes;
+    };
+    const Block blocks[] = {
+        {get_position_ptr(), src->get_position_ptr(), count * src->get_position_elt_size()},
+        {get_color_ptr(), src->get_color_ptr(), count * src->get_color_elt_size()},
+        {get_normal_ptr(), src->get_normal_ptr(), count * src->get_normal_elt_size()},
+        {get_uv0_ptr(), src->get_uv0_ptr(), count * src->get_uv0_elt_size()},
+        {get_uv1_ptr(), src->get_uv1_ptr(), count * src->get_uv1_elt_size()},
+        {get_tangent_ptr(), src->get_tangent_ptr(), count * src->get_tangent_elt_size()},
+        {get_vertex_ptr(), src->get_vertex_ptr(), count * src->get_vertex_elt_size()},
+    };
+    for (const Block& block : blocks) {
+        if (block.to && block.from) {
+            std::memcpy(block.to, block.from, block.bytes);
+        }
+    }
+    return 1;
+}
+
+int MeshData::alloc_quad_edge_data(unsigned long count)
+{
+    delete[] quad_edge_indices;
+    quad_edge_indices = nullptr;
+    num_quad_edge_indices = 0;
+    try {
+        quad_edge_indices = new uint32_t[count];
+    } catch (const std::exception& e) {
+        LogMgr::get()->tracef_error(
+            "Mesh data allocation failed - %zu quad-edge indices required - error: %s",
+            static_cast<size_t>(count), e.what());
+        return 0;
+    }
+    num_quad_edge_indices = count;
+    return 1;
+}
+
+void MeshData::free_quad_edge_data()
+{
+    delete[] quad_edge_indices;
+    quad_edge_indices = nullptr;
+    render_wireframe_quads = false;
+    num_quad_edge_indices = 0;
+    quad_edge_upload_needed = false;
+}
+
+void MeshData::set_position_attrib_location(int location)
+{
+    m_position_location = location;
+    m_positions.location = location;
+}
+
+void MeshData::set_color_attrib_location(int location)
+{
+    m_color_location = location;
+    m_colors.location = location;
+}
+
+void MeshData::set_normal_attrib_location(int location)
+{
+    m_normal_location = location;
+    m_normals.location = location;
+}
+
+void MeshData::set_uv0_attrib_location(int location)
+{
+    m_uv0_location = location;
+    m_uv0s.location = location;
+}
+
+void MeshData::set_uv1_attrib_location(int location)
+{
+    m_uv1_location = location;
+    m_uv1s.location = location;
+}
+
+void MeshData::set_tangent_attrib_location(int location)
+{
+    m_tangent_location = location;
+    m_tangents.location = location;
+}
+
+void MeshData::alloc_user_arrays(unsigned long count)
+{
+    free_user_vertex_attribs();
+    user_attribs = new VertexAttribArray[count];
+    num_user_attribs = count;
+    for (unsigned long i = 0; i < count; ++i) {
+        alloc_array(user_attribs[i], num_vertices, alignment);
+    }
+    user_attribs_present = true;
+}
+
+int MeshData::alloc_user_vertex_attribs(unsigned long count)
+{
+    if (count == 0) {
+        return 0;
+    }
+    try {
+        alloc_user_arrays(count);
+        return 1;
+    } catch (const std::exception& e) {
+        free_user_vertex_attribs();
+        log_alloc_failure(num_vertices, e.what());
+    }
+    return 0;
+}
+
+void MeshData::free_user_vertex_attribs()
+{
+    for (size_t i = 0; i < num_user_attribs; ++i) {
+        free_vertex_attrib_array(user_attribs[i]);
+    }
+    delete[] user_attribs;
+    user_attribs = nullptr;
+    num_user_attribs = 0;
+    user_attribs_present = false;
+}
+
+void MeshData::set_user_attrib_location(unsigned long array, int location)
+{
+    if (array < num_user_attribs) {
+        user_attribs[array].location = location;
+    }
+}
+
+int MeshData::get_user_attrib_location(unsigned long array) const
+{
+    return array < num_user_attribs ? user_attribs[array].location : -1;
+}
+
+int MeshData::alloc_face_data(unsigned long count, bool force_32bit, std::string* error)
+{
+    free_face_data();
+    num_faces = count;
+    try {
+        if (force_32bit || num_vertices > 0xFFFF) {
+            faces_u32 = new FaceU32[count];
+            index_width = 32;
+        } else {
+            faces_u16 = new FaceU16[count];
+            index_width = 16;
+        }
+        face_normals = new vec4[count];
+        face_material_ids = new int[count];
+        return 1;
+    } catch (const std::exception& e) {
+        free_face_data();
+        if (error) {
+            *error = e.what();
+        }
+    }
+    return 0;
+}
+
+void MeshData::free_face_data()
+{
+    delete[] faces_u16;
+    delete[] faces_u32;
+    delete[] face_normals;
+    delete[] face_material_ids;
+    faces_u16 = nullptr;
+    faces_u32 = nullptr;
+    face_normals = nullptr;
+    face_material_ids = nullptr;
+    num_faces = 0;
+}
+
+int MeshData::set_face(unsigned long face, uint32_t a, uint32_t b, uint32_t c)
+{
+    if (face >= num_faces) {
+        return 0;
+    }
+    if (index_width == 32 && faces_u32) {
+        faces_u32[face] = FaceU32{a, b, c};
+    } else if (faces_u16) {
+        faces_u16[face] =
+            FaceU16{static_cast<uint16_t>(a), static_cast<uint16_t>(b), static_cast<uint16_t>(c)};
+    } else {
+        return 0;
+    }
+    faces_dirty = true;
+    return 1;
+}
+
+int MeshData::get_face(unsigned long face, uint32_t* a, uint32_t* b, uint32_t* c) const
+{
+    if (face >= num_faces) {
+        return 0;
+    }
+    FaceU32 f;
+    if (index_width == 32 && faces_u32) {
+        f = faces_u32[face];
+    } else if (faces_u16) {
+        f = FaceU32{faces_u16[face].a, faces_u16[face].b, faces_u16[face].c};
+    } else {
+        return 0;
+    }
+    if (a) {
+        *a = f.a;
+    }
+    if (b) {
+        *b = f.b;
+    }
+    if (c) {
+        *c = f.c;
+    }
+    return 1;
+}
+
+int MeshData::alloc_subsets(unsigned long count)
+{
+    free_subsets();
+    try {
+        subsets = new MaterialSubset[count];
+    } catch (const std::exception& e) {
+        LogMgr::get()->tracef_error("Mesh data allocation failed - %zu subsets required - error: %s",
+                                    static_cast<size_t>(count), e.what());
+        return 0;
+    }
+    num_subsets = count;
+    return 1;
+}
+
+void MeshData::free_subsets()
+{
+    delete[] subsets;
+    subsets = nullptr;
+    num_subsets = 0;
+    current_subset = nullptr;
+}
+
+int MeshData::alloc_instance_arrays(unsigned long count, bool positions, bool rotations, bool scales,
+                                    bool colors, bool miscs, int instance_alignment)
+{
+    if (count == 0) {
+        return 0;
+    }
+    free_instance_arrays();
+    const struct {
+        bool wanted;
+        VertexAttribArray* array;
+    } arrays[] = {{positions, &instance_positions},
+                  {rotations, &instance_rotations},
+                  {scales, &instance_scales},
+                  {colors, &instance_colors},
+                  {miscs, &instance_miscs}};
+    for (const auto& entry : arrays) {
+        if (entry.wanted && !alloc_vertex_attrib_array(*entry.array, count, instance_alignment)) {
+            free_instance_arrays();
+            LogMgr::get()->tracef_error("Mesh data allocation failed - %zu instances required.",
+                                        static_cast<size_t>(count));
+            return 0;
+        }
+    }
+    num_instances = count;
+    return 1;
+}
+
+void MeshData::free_instance_arrays()
+{
+    free_vertex_attrib_array(instance_positions);
+    free_vertex_attrib_array(instance_rotations);
+    free_vertex_attrib_array(instance_scales);
+    free_vertex_attrib_array(instance_colors);
+    free_vertex_attrib_array(instance_miscs);
+    num_instances = 0;
+}
+
+void MeshData::alloc_array(VertexAttribArray& array, unsigned long count, int align)
+{
+    if (align >= 1) {
+        array.data = AlignedNew_vec4(count, align, &array.raw);
+        if (!array.data) {
+            throw std::bad_alloc();
+        }
+    } else {
+        array.data = new vec4[count];
+    }
+    array.count = count;
+}
+
+void MeshData::alloc_array(VertexAttribArray_3f& array, unsigned long count, int align)
+{
+    if (align >= 1) {
+        array.data = AlignedNew_vec3(count, align, &array.raw);
+        if (!array.data) {
+            throw std::bad_alloc();
+        }
+    } else {
+        array.data = new vec3[count];
+    }
+    array.count = count;
+}
+
+void MeshData::alloc_array(VertexAttribArray_2f& array, unsigned long count, int align)
+{
+    if (align >= 1) {
+        array.data = AlignedNew_vec2(count, align, &array.raw);
+        if (!array.data) {
+            throw std::bad_alloc();
+        }
+    } else {
+        array.data = new vec2[count];
+    }
+    array.count = count;
+}
+
+int MeshData::alloc_vertex_attrib_array(VertexAttribArray& array, unsigned long count, int align)
+{
+    free_vertex_attrib_array(array);
+    try {
+        alloc_array(array, count, align);
+        return 1;
+    } catch (const std::exception&) {
+        free_vertex_attrib_array(array);
+    }
+    return 0;
+}
+
+void MeshData::free_vertex_attrib_array(VertexAttribArray& array)
+{
+    if (array.raw) {
+        AlignedDelete_vec4(&array.data, array.count, &array.raw);
+    } else {
+        delete[] array.data;
+    }
+    array.reset();
+}
+
+void MeshData::free_vertex_attrib_array_3f(VertexAttribArray_3f& array)
+{
+    if (array.raw) {
+        AlignedDelete_vec3(&array.data, array.count, &array.raw);
+    } else {
+        delete[] array.data;
+    }
+    array.reset();
+}
+
+void MeshData::free_vertex_attrib_array_2f(VertexAttribArray_2f& array)
+{
+    if (array.raw) {
+        AlignedDelete_vec2(&array.data, array.count, &array.raw);
+    } else {
+        delete[] array.data;
+    }
+    array.reset();
+}
+
+bool MeshData::check_thread() const
+{
+    Thread current;
+    return current == thread;
+}
+
+void MeshData::dec_ref()
+{
+    if (m_ref_count > 0) {
+        --m_ref_count;
+    }
+}
+
+} // namespace morva

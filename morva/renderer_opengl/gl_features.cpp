@@ -1,0 +1,121 @@
+#include <morva/renderer_opengl/gl_features.h>
+
+#include <morva/renderer_opengl/gl_entry_points.h>
+
+#include <GL/glx.h>
+
+#include <algorithm>
+
+namespace morva {
+
+void split_extension_string(const char* text, size_t max_length, std::vector<std::string>& out)
+{
+    if (!text)
+        return;
+    const char* start = text;
+    for (const char* p = text;; ++p) {
+        if (*p != ' ' && *p != '\0')
+            continue;
+        if (p > start)
+            out.emplace_back(start, std::min(static_cast<size_t>(p - start), max_length));
+        if (*p == '\0')
+            return;
+        start = p + 1;
+    }
+}
+
+void GlFeatures::clear()
+{
+    major = 0;
+    minor = 0;
+    core_profile = false;
+    extensions.clear();
+}
+
+bool GlFeatures::read()
+{
+    clear();
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (!version || version[0] < '0' || version[0] > '9')
+        return false;
+    major = version[0] - '0';
+    if (version[1] == '.' && version[2] >= '0' && version[2] <= '9')
+        minor = version[2] - '0';
+    if (at_least(3, 0)) {
+        GLint mj = 0;
+        GLint mn = 0;
+        glGetIntegerv(GL_MAJOR_VERSION, &mj);
+        glGetIntegerv(GL_MINOR_VERSION, &mn);
+        if (mj >= 3) {
+            major = mj;
+            minor = mn;
+        }
+    }
+    if (at_least(3, 2)) {
+        GLint mask = 0;
+        glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &mask);
+        core_profile = (mask & GL_CONTEXT_CORE_PROFILE_BIT) != 0;
+    }
+    // Core profiles have no single extension string; 3.0 and later list
+    // the names one by one.
+    auto get_stringi = reinterpret_cast<PFNGLGETSTRINGIPROC>(
+        glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glGetStringi")));
+    if (at_least(3, 0) && get_stringi) {
+        GLint count = 0;
+        glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+        for (GLint i = 0; i < count; ++i) {
+            const GLubyte* name = get_stringi(GL_EXTENSIONS, static_cast<GLuint>(i));
+            if (name)
+                extensions.insert(reinterpret_cast<const char*>(name));
+        }
+        return true;
+    }
+    std::vector<std::string> names;
+    split_extension_string(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), std::string::npos,
+                           names);
+    extensions.insert(names.begin(), names.end());
+    return true;
+}
+
+bool GlFeatures::at_least(int want_major, int want_minor) const
+{
+    return major > want_major || (major == want_major && minor >= want_minor);
+}
+
+bool GlFeatures::has_extension(const char* name) const
+{
+    return name && extensions.count(name) > 0;
+}
+
+bool GlFeatures::instanced_draw() const
+{
+    return at_least(3, 1) || has_extension("GL_ARB_draw_instanced");
+}
+
+bool GlFeatures::instanced_arrays() const
+{
+    return at_least(3, 3) || has_extension("GL_ARB_instanced_arrays");
+}
+
+bool GlFeatures::compute_shaders() const
+{
+    return at_least(4, 3) || has_extension("GL_ARB_compute_shader");
+}
+
+bool GlFeatures::framebuffer_blit() const
+{
+    return at_least(3, 0) || has_extension("GL_ARB_framebuffer_object") ||
+           has_extension("GL_EXT_framebuffer_blit");
+}
+
+bool GlFeatures::image_load_store() const
+{
+    return at_least(4, 2) || has_extension("GL_ARB_shader_image_load_store");
+}
+
+bool GlFeatures::bindless_textures() const
+{
+    return has_extension("GL_ARB_bindless_texture");
+}
+
+} // namespace morva

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace morva {
+
+// Splits a space-separated extension string. A final name without a
+// trailing space is kept; names longer than max_length are cut.
+void split_extension_string(const char* text, size_t max_length, std::vector<std::string>& out);
+
+// What the current context offers, read from its version and extension
+// list. Drivers may hand out an address for any entry-point name, so a
+// resolved pointer alone never decides whether a feature can be used.
+struct GlFeatures {
+    int major = 0;
+    int minor = 0;
+    bool core_profile = false;
+    std::unordered_set<std::string> extensions;
+
+    // Reads the current context; false (and nothing known) without one.
+    bool read();
+    void clear();
+
+    bool at_least(int want_major, int want_minor) const;
+    bool has_extension(const char* name) const;
+
+    bool shader_objects() const { return at_least(2, 0); }
+    bool instanced_draw() const;
+    bool instanced_arrays() const;
+    bool indexed_integer_queries() const { return at_least(3, 0); }
+    bool compute_shaders() const;
+    bool framebuffer_blit() const;
+    bool image_load_store() const;
+    bool bindless_textures() const;
+};
+
+} // namespace morva

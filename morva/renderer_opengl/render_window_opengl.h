@@ -1,0 +1,73 @@
+#pragma once
+
+#include <morva/renderer_opengl/render_window.h>
+
+#include <string>
+
+namespace morva {
+
+// One extension name of a render window's list.
+class OpenGLExtension {
+public:
+    explicit OpenGLExtension(const std::string& name) : m_name(name) {}
+    bool operator==(const OpenGLExtension& other) const { return m_name == other.m_name; }
+    const char* get_name() const { return m_name.c_str(); }
+
+private:
+    std::string m_name;
+};
+
+// A GLX context on a host's X11 window: a legacy context first, then, when
+// GLX offers it, an attribute-created context of the driver's version with
+// the profile the options ask for. X errors raised by the engine's own GLX
+// requests turn into failure results; they never reach the host's handler.
+class RenderWindowOpenGL : public RenderWindow {
+public:
+    RenderWindowOpenGL();
+    ~RenderWindowOpenGL() override;
+
+    // msaa: "Off", "2X MSAA", "4X MSAA" or "8X MSAA"; null or any other text
+    // asks for no multisampling. Fails (0) when no X display can be opened
+    // or no visual, configuration or context matches.
+    int initialize(void* display, void* window, int width, int height, const char* msaa,
+                   RenderWindow* share_window, RenderWindow_ExtraData* extra) override;
+    int terminate() override;
+    int apply_context(bool make_current) override;
+    int display_framebuffer() override;
+    // 1 when the context's GLX offers a swap-control extension and the
+    // interval was set; 0 otherwise.
+    int vsync(bool on) override;
+    int share_ctx(RenderWindow* other) override;
+    int get_api_3d() override;
+    int is_opengl_version_supported(int major, int minor) override;
+    int get_opengl_version(int* major, int* minor) override;
+    int check_opengl_extension(const char* name) override;
+    int build_opengl_extensions_list() override;
+    int destroy_opengl_extensions_list() override;
+    size_t get_num_opengl_extensions() override;
+    size_t get_num_GL_extensions() override;
+    size_t get_num_WGL_extensions() override;
+    size_t get_num_GLX_extensions() override;
+    const char* get_opengl_extension(size_t index) override;
+    // Address of the window's GLXContext member.
+    void* opengl_get_ctx() override;
+    void* d3d_get_device() override;
+    void* d3d11_get_device_ctx() override;
+    void update_size(int width, int height) override;
+
+    // The X display connection in use (a Display*), null before initialize.
+    void* get_display() const;
+
+    struct RenderWindowOpenGLData;
+    struct RenderWindowOpenGLData2;
+
+private:
+    int create_context_opengl_linux(void* display, unsigned long window, const char* msaa, int major,
+                                    int minor, bool core_profile, bool second_flag,
+                                    RenderWindow* share_window);
+
+    RenderWindowOpenGLData* m_data;
+    RenderWindowOpenGLData2* m_extensions;
+};
+
+} // namespace morva

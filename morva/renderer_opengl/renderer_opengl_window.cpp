@@ -1,0 +1,45 @@
+#include <morva/renderer_opengl/renderer_opengl.h>
+
+#include <morva/renderer_opengl/render_window_opengl.h>
+
+#include <algorithm>
+#include <new>
+
+namespace morva {
+
+RenderWindow* RendererOpenGL::create_render_window()
+{
+    RenderWindowOpenGL* window = nullptr;
+    try {
+        window = new RenderWindowOpenGL;
+        m_render_windows.push_back(window);
+    } catch (const std::bad_alloc&) {
+        delete window;
+        k_log_error("create_render_window() - out of memory.");
+        return nullptr;
+    }
+    return window;
+}
+
+int RendererOpenGL::kill_render_window(RenderWindow* window)
+{
+    auto it = std::find(m_render_windows.begin(), m_render_windows.end(), window);
+    if (!window || it == m_render_windows.end())
+        return 0;
+    m_render_windows.erase(it);
+    window->terminate();
+    delete window;
+    return 1;
+}
+
+int RendererOpenGL::kill_all_render_windows()
+{
+    for (RenderWindow* window : m_render_windows) {
+        window->terminate();
+        delete window;
+    }
+    m_render_windows.clear();
+    return 0;
+}
+
+} // namespace morva

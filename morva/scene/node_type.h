@@ -1,0 +1,44 @@
+#pragma once
+
+namespace morva {
+
+// Kind of a node. Each constructor appends its own value, so a node's kind
+// chain reads from the root class to the most derived one. 32 is unused.
+enum NODE_TYPE {
+    NODE_TYPE_NODE = 0,
+    NODE_TYPE_RESOURCE = 1,
+    NODE_TYPE_GPU_PROGRAM = 2,
+    NODE_TYPE_TEXTURE = 3,
+    NODE_TYPE_MATERIAL = 4,
+    NODE_TYPE_OBJECT = 5,
+    NODE_TYPE_MESH = 6,
+    NODE_TYPE_MESH_PLANE = 7,
+    NODE_TYPE_MESH_QUAD = 8,
+    NODE_TYPE_MESH_QUAD_HUD = 9,
+    NODE_TYPE_MESH_SPHERE = 10,
+    NODE_TYPE_MESH_TORUS = 11,
+    NODE_TYPE_MESH_ELLIPSE = 12,
+    NODE_TYPE_MESH_TRIANGLE = 13,
+    NODE_TYPE_MESH_BOX = 14,
+    NODE_TYPE_MESH_TERRAIN = 15,
+    NODE_TYPE_MESH_CYLINDER = 16,
+    NODE_TYPE_MODEL = 17,
+    NODE_TYPE_CAMERA = 18,
+    NODE_TYPE_FONT = 19,
+    NODE_TYPE_VERTEX_POOL = 20,
+    NODE_TYPE_POLYLINE = 21,
+    NODE_TYPE_LINE = 22,
+    NODE_TYPE_POINT = 23,
+    NODE_TYPE_MINI_SPLINE = 24,
+    NODE_TYPE_SKYBOX = 25,
+    NODE_TYPE_ARTIFACT_SCANNER = 26,
+    NODE_TYPE_PARTICLE_SYSTEM = 27,
+    NODE_TYPE_PARTICLE_EMITTER = 28,
+    NODE_TYPE_PARTICLE_ACTION = 29,
+    NODE_TYPE_LIGHT = 30,
+    NODE_TYPE_MAD_LED_BAR = 31,
+    NODE_TYPE_GRAPH2D = 33,
+    NODE_TYPE_CURVE = 34,
+};
+
+} // namespace morva
