@@ -7,13 +7,16 @@ namespace morva {
 
 namespace {
 
-constexpr mat4 ZERO_MATRIX(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                           0.0f);
+constexpr mat4 ZERO_MATRIX(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                           0.0f, 0.0f);
 
 // The three indices of 0..3 other than the one given, in increasing order.
 constexpr int OTHERS[4][3] = {{1, 2, 3}, {0, 2, 3}, {0, 1, 3}, {0, 1, 2}};
 
-float& at(mat4& a, int row, int col) { return a.m[col * 4 + row]; }
+float& at(mat4& a, int row, int col)
+{
+    return a.m[col * 4 + row];
+}
 
 // Kept local so that the cofactor loops can inline it: the exported det3x3 may be
 // interposed in a shared library and is then always called through the PLT.
@@ -24,16 +27,16 @@ inline float det3(float a1, float a2, float a3, float b1, float b2, float b3, fl
 
 inline float minor_of(const float* s, const int* i, const int* j)
 {
-    return det3(s[i[0] * 4 + j[0]], s[i[0] * 4 + j[1]], s[i[0] * 4 + j[2]], s[i[1] * 4 + j[0]], s[i[1] * 4 + j[1]],
-                  s[i[1] * 4 + j[2]], s[i[2] * 4 + j[0]], s[i[2] * 4 + j[1]], s[i[2] * 4 + j[2]]);
+    return det3(s[i[0] * 4 + j[0]], s[i[0] * 4 + j[1]], s[i[0] * 4 + j[2]], s[i[1] * 4 + j[0]],
+                s[i[1] * 4 + j[1]], s[i[1] * 4 + j[2]], s[i[2] * 4 + j[0]], s[i[2] * 4 + j[1]],
+                s[i[2] * 4 + j[2]]);
 }
 
 // Column i of the adjugate, element j being (-1)^(i + j) * MINOR(src, OTHERS[j], OTHERS[i]).
 // Each minor is the det3x3 expansion along its first column, written out so that the
 // 2x2 sub-determinants are shared between the four elements and the four elements are
 // computed side by side; the operations and their order are those of det3x3.
-template <int i>
-inline void adjugate_column(const float* src, float* out)
+template <int i> [[gnu::always_inline]] inline void adjugate_column(const float* src, float* out)
 {
     constexpr const int* rows = OTHERS[i];
     const int r0 = rows[0], r1 = rows[1], r2 = rows[2];
@@ -54,7 +57,9 @@ inline void adjugate_column(const float* src, float* out)
 }
 
 // dst must not alias src: every minor reads the elements as they were on entry.
-void adjugate(const float* src, float* dst)
+// Always inlined: left as a call (inverse and adjoint share it), it made inverse() nearly
+// twice as slow.
+[[gnu::always_inline]] inline void adjugate(const float* src, float* dst)
 {
     adjugate_column<0>(src, dst);
     adjugate_column<1>(src, dst + 4);
@@ -79,13 +84,16 @@ mat4 uvn_matrix(const vec4& eye, vec4 n, const vec4& up)
     vec4 u = up.cross(n);
     u.normalize();
     const vec4 v = n.cross(u);
-    return mat4(u.x, v.x, n.x, 0.0f, u.y, v.y, n.y, 0.0f, u.z, v.z, n.z, 0.0f, -u.dot(eye), -v.dot(eye), -n.dot(eye),
-                1.0f);
+    return mat4(u.x, v.x, n.x, 0.0f, u.y, v.y, n.y, 0.0f, u.z, v.z, n.z, 0.0f, -u.dot(eye), -v.dot(eye),
+                -n.dot(eye), 1.0f);
 }
 
-}  // namespace
+} // namespace
 
-float det2x2(float a, float b, float c, float d) { return a * d - c * b; }
+float det2x2(float a, float b, float c, float d)
+{
+    return a * d - c * b;
+}
 
 float det3x3(float a1, float a2, float a3, float b1, float b2, float b3, float c1, float c2, float c3)
 {
@@ -247,7 +255,8 @@ mat4& mat4::init_eulerAngleYXZ(float a, float b, float c)
     return *this;
 }
 
-mat4& mat4::buildRHPerspectiveProjectionMatrix(float fov_y, float aspect, float znear, float zfar, float epsilon)
+mat4& mat4::buildRHPerspectiveProjectionMatrix(float fov_y, float aspect, float znear, float zfar,
+                                               float epsilon)
 {
     const float t = std::tan(fov_y * DEG_TO_RAD_HALF);
     const float focal = (znear + znear) / (t * znear * 2.0f);
@@ -358,7 +367,10 @@ void mat4::to_quat(quat& q) const
     const float r01 = m[4], r11 = m[5], r21 = m[6];
     const float r02 = m[8], r12 = m[9], r22 = m[10];
     const float trace = r00 + r11 + r22;
-    if (trace + 1.0f > 0.0f) {
+    // A trace near -1 (turns near 180 degrees) would divide by a vanishing s
+    // and lose the axis: only a positive trace takes the first branch; the
+    // largest diagonal element serves the others.
+    if (trace > 0.0f) {
         const float s = 2.0f * std::sqrt(trace + 1.0f);
         q = quat((r21 - r12) / s, (r02 - r20) / s, (r10 - r01) / s, 0.25f * s);
     } else if (r00 > r11 && r00 > r22) {
@@ -422,4 +434,4 @@ mat4d& mat4d::operator=(const double* src)
     return *this;
 }
 
-}  // namespace morva
+} // namespace morva

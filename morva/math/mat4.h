@@ -19,7 +19,8 @@ float MINOR(const mat4& m, int i0, int i1, int i2, int j0, int j1, int j2);
 // at index c * 4 + r, translation in elements 12 to 14. Vectors are columns multiplied
 // on the right, so A * B applies B first. Angles are in degrees.
 struct mat4 {
-    float m[16] = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+    float m[16] = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f,
+                   0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
 
     constexpr mat4() = default;
     constexpr mat4(float m0, float m1, float m2, float m3, float m4, float m5, float m6, float m7, float m8,
@@ -59,9 +60,10 @@ struct mat4 {
 
     // A far plane of exactly -1 selects the infinite far plane; epsilon keeps depth
     // values off the far end there.
-    mat4& buildRHPerspectiveProjectionMatrix(float fov_y, float aspect, float znear, float zfar, float epsilon);
-    mat4& buildRHTwoFovPerspectiveProjectionMatrix(float fov_x, float fov_y, float aspect, float znear, float zfar,
-                                                   float epsilon);
+    mat4& buildRHPerspectiveProjectionMatrix(float fov_y, float aspect, float znear, float zfar,
+                                             float epsilon);
+    mat4& buildRHTwoFovPerspectiveProjectionMatrix(float fov_x, float fov_y, float aspect, float znear,
+                                                   float zfar, float epsilon);
     // Beware: the tangent is taken of a quarter of fov where the right-handed form takes
     // half, so the same fov gives a narrower view here.
     mat4& buildLHPerspectiveProjectionMatrix(float fov, float aspect, float znear, float zfar);
@@ -113,18 +115,16 @@ inline vec4 mat4::operator*(const vec4& v) const
 
 inline mat4& mat4::from_quat(const quat& q)
 {
-    const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
-    const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
-    const float xw = q.x * q.w, yw = q.y * q.w, zw = q.z * q.w;
-    m[0] = 1.0f - 2.0f * (yy + zz);
-    m[1] = 2.0f * (xy + zw);
-    m[2] = 2.0f * (xz - yw);
-    m[4] = 2.0f * (xy - zw);
-    m[5] = 1.0f - 2.0f * (xx + zz);
-    m[6] = 2.0f * (yz + xw);
-    m[8] = 2.0f * (xz + yw);
-    m[9] = 2.0f * (yz - xw);
-    m[10] = 1.0f - 2.0f * (xx + yy);
+    // Doubling is exact, so x * (y + y) is 2(xy) to the bit (short of subnormal products)
+    // and saves nine multiplications. Whole columns are written, the bottom row copied over
+    // unchanged, because whole columns store as vectors and single elements do not.
+    const float x2 = q.x + q.x, y2 = q.y + q.y, z2 = q.z + q.z;
+    const float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
+    const float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
+    const float xw = q.w * x2, yw = q.w * y2, zw = q.w * z2;
+    const float cols[12] = {1.0f - (yy + zz), xy + zw, xz - yw, m[3],    xy - zw,          1.0f - (xx + zz),
+                            yz + xw,          m[7],    xz + yw, yz - xw, 1.0f - (xx + yy), m[11]};
+    std::memcpy(m, cols, sizeof(cols));
     return *this;
 }
 
@@ -141,4 +141,4 @@ struct mat4d {
 static_assert(sizeof(mat4) == 16 * sizeof(float), "mat4 must be 16 packed floats");
 static_assert(sizeof(mat4d) == 16 * sizeof(double), "mat4d must be 16 packed doubles");
 
-}  // namespace morva
+} // namespace morva

@@ -16,13 +16,22 @@ float det_of_columns(const vec4& a, const vec4& b, const vec4& c)
     return det3x3(a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z);
 }
 
-vec4 sub3(const vec4& a, const vec4& b) { return vec4(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f); }
+vec4 sub3(const vec4& a, const vec4& b)
+{
+    return vec4(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f);
+}
 
-}  // namespace
+} // namespace
 
-void Math::srnd(unsigned int seed) { std::srand(seed); }
+void Math::srnd(unsigned int seed)
+{
+    std::srand(seed);
+}
 
-float Math::rnd(float lo, float hi) { return lo + ((hi - lo) * RAND_SCALE) * static_cast<float>(std::rand()); }
+float Math::rnd(float lo, float hi)
+{
+    return lo + ((hi - lo) * RAND_SCALE) * static_cast<float>(std::rand());
+}
 
 bool Math::ray_triangle_intersection(const vec4& origin, const vec4& dir, const vec4& p0, const vec4& p1,
                                      const vec4& p2, float* t)
@@ -41,7 +50,8 @@ bool Math::ray_triangle_intersection(const vec4& origin, const vec4& dir, const 
     return beta >= 0.0f && gamma >= 0.0f && beta <= 1.0f && gamma <= 1.0f && beta + gamma <= 1.0f;
 }
 
-bool Math::check_ray_sphere_intersection(const vec4& origin, const vec4& dir, const vec4& center, float radius)
+bool Math::check_ray_sphere_intersection(const vec4& origin, const vec4& dir, const vec4& center,
+                                         float radius)
 {
     const vec4 l = sub3(origin, center);
     const float a = dir.dot(dir);
@@ -50,4 +60,4 @@ bool Math::check_ray_sphere_intersection(const vec4& origin, const vec4& dir, co
     return b * b - 4.0f * a * c >= 0.0f;
 }
 
-}  // namespace morva
+} // namespace morva

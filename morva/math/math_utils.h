@@ -17,7 +17,8 @@ public:
     static bool ray_triangle_intersection(const vec4& origin, const vec4& dir, const vec4& p0, const vec4& p1,
                                           const vec4& p2, float* t);
     // Whole-line test: spheres behind the origin count.
-    static bool check_ray_sphere_intersection(const vec4& origin, const vec4& dir, const vec4& center, float radius);
+    static bool check_ray_sphere_intersection(const vec4& origin, const vec4& dir, const vec4& center,
+                                              float radius);
 };
 
-}  // namespace morva
+} // namespace morva

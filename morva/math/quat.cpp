@@ -85,7 +85,7 @@ vec4 perpendicular_axis(const vec4& v)
     return axis.normalize();
 }
 
-}  // namespace
+} // namespace
 
 quat& quat::from_vector_rotation(const vec4& from, const vec4& to)
 {
@@ -105,4 +105,4 @@ quat& quat::from_vector_rotation(const vec4& from, const vec4& to)
     return normalize();
 }
 
-}  // namespace morva
+} // namespace morva

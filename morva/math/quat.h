@@ -50,8 +50,8 @@ inline vec4 quat::operator*(const vec4& v) const
     const vec4 a = u.cross(v);
     const vec4 b = u.cross(a);
     const float two_w = 2.0f * w;
-    return vec4(v.x + a.x * two_w + b.x * 2.0f, v.y + a.y * two_w + b.y * 2.0f, v.z + a.z * two_w + b.z * 2.0f,
-                3.0f);
+    return vec4(v.x + a.x * two_w + b.x * 2.0f, v.y + a.y * two_w + b.y * 2.0f,
+                v.z + a.z * two_w + b.z * 2.0f, 3.0f);
 }
 
-}  // namespace morva
+} // namespace morva

@@ -13,9 +13,12 @@ float clamp_value(float v, float lo, float hi)
     return v;
 }
 
-bool within(float v, float ref, float eps) { return v >= ref - eps && v <= ref + eps; }
+bool within(float v, float ref, float eps)
+{
+    return v >= ref - eps && v <= ref + eps;
+}
 
-}  // namespace
+} // namespace
 
 vec3& vec3::operator+=(const vec3& o)
 {
@@ -70,7 +73,10 @@ vec4& vec4::operator=(const vec2& v)
     return *this;
 }
 
-void vec4::make_vec(const vec4& a, const vec4& b) { *this = vec4(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f); }
+void vec4::make_vec(const vec4& a, const vec4& b)
+{
+    *this = vec4(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f);
+}
 
 vec4& vec4::operator+=(const vec4& o)
 {
@@ -120,4 +126,4 @@ void vec4::rotate_z(float degrees)
     y = ny;
 }
 
-}  // namespace morva
+} // namespace morva

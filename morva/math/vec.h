@@ -55,8 +55,14 @@ struct vec3 {
     bool is_equal(const vec3& other, float eps) const;
 };
 
-inline vec3 operator-(const vec3& a, const vec3& b) { return vec3(a.x - b.x, a.y - b.y, a.z - b.z); }
-inline vec3 operator*(const vec3& v, float s) { return vec3(v.x * s, v.y * s, v.z * s); }
+inline vec3 operator-(const vec3& a, const vec3& b)
+{
+    return vec3(a.x - b.x, a.y - b.y, a.z - b.z);
+}
+inline vec3 operator*(const vec3& v, float s)
+{
+    return vec3(v.x * s, v.y * s, v.z * s);
+}
 
 // A point or direction in homogeneous form. The w component does not follow one rule:
 // each operation states what it does with it. In particular the member operator+ sums
@@ -119,7 +125,7 @@ namespace detail {
 // Four floats in one SSE register (GCC and Clang): lets normalize do its three divisions
 // as a single vector division, which plain scalar code does not get compiled into.
 typedef float float4_lanes __attribute__((vector_size(16)));
-}  // namespace detail
+} // namespace detail
 
 inline vec4& vec4::normalize()
 {
@@ -140,9 +146,18 @@ inline vec4& vec4::normalize()
     return *this;
 }
 
-inline vec4 operator-(const vec4& a, const vec4& b) { return vec4(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w); }
-inline vec4 operator+(const vec4& a, const vec4& b) { return vec4(a.x + b.x, a.y + b.y, a.z + b.z, 1.0f); }
-inline vec4 operator*(const vec4& v, float s) { return vec4(v.x * s, v.y * s, v.z * s, 1.0f); }
+inline vec4 operator-(const vec4& a, const vec4& b)
+{
+    return vec4(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w);
+}
+inline vec4 operator+(const vec4& a, const vec4& b)
+{
+    return vec4(a.x + b.x, a.y + b.y, a.z + b.z, 1.0f);
+}
+inline vec4 operator*(const vec4& v, float s)
+{
+    return vec4(v.x * s, v.y * s, v.z * s, 1.0f);
+}
 
 // Pixel records. The default alpha byte is 1, not 255.
 struct vec4u8 {
@@ -195,4 +210,4 @@ static_assert(sizeof(vec3u8) == 3, "vec3u8 must be three packed bytes");
 static_assert(sizeof(vec4d) == 32, "vec4d must be four packed doubles");
 static_assert(sizeof(vec4i) == 16, "vec4i must be four packed ints");
 
-}  // namespace morva
+} // namespace morva

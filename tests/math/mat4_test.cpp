@@ -11,7 +11,10 @@ using namespace morva;
 
 namespace {
 
-float at(const mat4& a, int row, int col) { return a.m[col * 4 + row]; }
+float at(const mat4& a, int row, int col)
+{
+    return a.m[col * 4 + row];
+}
 
 ::testing::AssertionResult near4(const vec4& got, const vec4& want, float tol = 1e-5f)
 {
@@ -19,9 +22,9 @@ float at(const mat4& a, int row, int col) { return a.m[col * 4 + row]; }
     const float w[4] = {want.x, want.y, want.z, want.w};
     for (int i = 0; i < 4; ++i) {
         if (!(std::fabs(g[i] - w[i]) <= tol))
-            return ::testing::AssertionFailure() << "component " << i << ": got (" << g[0] << ", " << g[1] << ", "
-                                                 << g[2] << ", " << g[3] << "), want (" << w[0] << ", " << w[1]
-                                                 << ", " << w[2] << ", " << w[3] << ")";
+            return ::testing::AssertionFailure()
+                   << "component " << i << ": got (" << g[0] << ", " << g[1] << ", " << g[2] << ", " << g[3]
+                   << "), want (" << w[0] << ", " << w[1] << ", " << w[2] << ", " << w[3] << ")";
     }
     return ::testing::AssertionSuccess();
 }
@@ -30,9 +33,8 @@ float at(const mat4& a, int row, int col) { return a.m[col * 4 + row]; }
 {
     for (int i = 0; i < 16; ++i) {
         if (!(std::fabs(got.m[i] - want.m[i]) <= tol))
-            return ::testing::AssertionFailure()
-                   << "element " << i << " (row " << i % 4 << ", col " << i / 4 << "): got " << got.m[i] << ", want "
-                   << want.m[i];
+            return ::testing::AssertionFailure() << "element " << i << " (row " << i % 4 << ", col " << i / 4
+                                                 << "): got " << got.m[i] << ", want " << want.m[i];
     }
     return ::testing::AssertionSuccess();
 }
@@ -45,9 +47,9 @@ float at(const mat4& a, int row, int col) { return a.m[col * 4 + row]; }
                         std::fabs(got.w + want.w);
     if (plus <= tol || minus <= tol)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got (" << got.x << ", " << got.y << ", " << got.z << ", " << got.w
-                                         << "), want +-(" << want.x << ", " << want.y << ", " << want.z << ", "
-                                         << want.w << ")";
+    return ::testing::AssertionFailure()
+           << "got (" << got.x << ", " << got.y << ", " << got.z << ", " << got.w << "), want +-(" << want.x
+           << ", " << want.y << ", " << want.z << ", " << want.w << ")";
 }
 
 mat4 scaled(const mat4& a, float s)
@@ -103,7 +105,7 @@ vec4 ndc(const mat4& projection, const vec4& eye_space)
     return vec4(clip.x / clip.w, clip.y / clip.w, clip.z / clip.w, 1.0f);
 }
 
-}  // namespace
+} // namespace
 
 TEST(Mat4Layout, ArgumentsAndArraysAreInMemoryOrder)
 {
@@ -240,7 +242,8 @@ TEST(Mat4Rotation, EulerYXZIsTheProductOfAxisRotations)
 {
     const float angles[][3] = {{0, 0, 0}, {30, 0, 0}, {0, 45, 0}, {0, 0, 60}, {10, 20, 30}, {-75, 140, 215}};
     for (const auto& a : angles) {
-        const mat4 want = mat4().init_rotate_z(a[2]) * mat4().init_rotate_x(a[0]) * mat4().init_rotate_y(-a[1]);
+        const mat4 want =
+            mat4().init_rotate_z(a[2]) * mat4().init_rotate_x(a[0]) * mat4().init_rotate_y(-a[1]);
         EXPECT_TRUE(near_mat(mat4().init_eulerAngleYXZ(a[0], a[1], a[2]), want, 1e-6f))
             << a[0] << ", " << a[1] << ", " << a[2];
     }
@@ -483,7 +486,10 @@ TEST(Mat4Quat, RoundTripCoversEveryBranch)
     const Case cases[] = {
         {"identity (trace branch)", quat(0, 0, 0, 1)},
         {"generic (trace branch)", quat().from_axis_angle(130, 1, -2, 0.5f, true)},
-        {"negative trace above -1 (trace branch)", quat().from_axis_angle(150, 0.3f, 1, -0.2f, true)},
+        {"negative trace above -1 (diagonal branch)", quat().from_axis_angle(150, 0.3f, 1, -0.2f, true)},
+        {"180 about the xy diagonal", quat(std::sqrt(0.5f), std::sqrt(0.5f), 0, 0)},
+        {"179.9 about a skew axis", quat().from_axis_angle(179.9f, 1, 2, 3, true)},
+        {"-179.9 about a skew axis", quat().from_axis_angle(-179.9f, -3, 1, 2, true)},
         {"180 about x (x branch)", quat(1, 0, 0, 0)},
         {"180 about y (y branch)", quat(0, 1, 0, 0)},
         {"180 about z (z branch)", quat(0, 0, 1, 0)},

@@ -51,7 +51,7 @@ protected:
     const vec4 p2{0, 2, 0, 1};
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(RayTriangle, HitsMissesAndDistances)
 {
@@ -90,7 +90,8 @@ TEST_F(RayTriangle, ParallelRaysNeverHit)
 
 TEST_F(RayTriangle, NullDistanceIsAllowed)
 {
-    EXPECT_TRUE(Math::ray_triangle_intersection(vec4(0.5f, 0.5f, 5, 1), vec4(0, 0, -1, 0), p0, p1, p2, nullptr));
+    EXPECT_TRUE(
+        Math::ray_triangle_intersection(vec4(0.5f, 0.5f, 5, 1), vec4(0, 0, -1, 0), p0, p1, p2, nullptr));
     EXPECT_FALSE(Math::ray_triangle_intersection(vec4(5, 5, 5, 1), vec4(0, 0, -1, 0), p0, p1, p2, nullptr));
 }
 

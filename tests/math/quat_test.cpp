@@ -18,24 +18,28 @@ constexpr float PI = 3.14159265f;
     const float w[4] = {want.x, want.y, want.z, want.w};
     for (int i = 0; i < 4; ++i) {
         if (!(std::fabs(g[i] - w[i]) <= tol))
-            return ::testing::AssertionFailure() << "component " << i << ": got (" << g[0] << ", " << g[1] << ", "
-                                                 << g[2] << ", " << g[3] << "), want (" << w[0] << ", " << w[1]
-                                                 << ", " << w[2] << ", " << w[3] << ")";
+            return ::testing::AssertionFailure()
+                   << "component " << i << ": got (" << g[0] << ", " << g[1] << ", " << g[2] << ", " << g[3]
+                   << "), want (" << w[0] << ", " << w[1] << ", " << w[2] << ", " << w[3] << ")";
     }
     return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult near_xyz(const vec4& got, const vec4& want, float tol = 1e-5f)
 {
-    if (std::fabs(got.x - want.x) <= tol && std::fabs(got.y - want.y) <= tol && std::fabs(got.z - want.z) <= tol)
+    if (std::fabs(got.x - want.x) <= tol && std::fabs(got.y - want.y) <= tol &&
+        std::fabs(got.z - want.z) <= tol)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "got (" << got.x << ", " << got.y << ", " << got.z << "), want ("
                                          << want.x << ", " << want.y << ", " << want.z << ")";
 }
 
-quat about(float degrees, float x, float y, float z) { return quat().from_axis_angle(degrees, x, y, z, true); }
+quat about(float degrees, float x, float y, float z)
+{
+    return quat().from_axis_angle(degrees, x, y, z, true);
+}
 
-}  // namespace
+} // namespace
 
 TEST(QuatNormalize, ScalesToUnitLengthExceptNearZero)
 {
@@ -93,7 +97,8 @@ TEST(QuatAxisAngle, RotatesCounterClockwiseAboutTheAxis)
 
 TEST(QuatAxisAngle, AxisNormalisationIsOptIn)
 {
-    EXPECT_TRUE(near_quat(quat().from_axis_angle(90, 0, 0, 2, true), quat().from_axis_angle(90, 0, 0, 1, false)));
+    EXPECT_TRUE(
+        near_quat(quat().from_axis_angle(90, 0, 0, 2, true), quat().from_axis_angle(90, 0, 0, 1, false)));
     const float h = std::sqrt(0.5f);
     EXPECT_TRUE(near_quat(quat().from_axis_angle(90, 0, 0, 1, false), quat(0, 0, h, h)));
 
@@ -148,7 +153,8 @@ TEST(QuatEuler, FromEulerComposesYThenXThenZ)
         quat q;
         q.from_euler(a[0], a[1], a[2]);
         // (qy * qx) * qz applies z first, then x, then y.
-        const mat4 want = mat4().init_rotate_y(a[1]) * mat4().init_rotate_x(a[0]) * mat4().init_rotate_z(a[2]);
+        const mat4 want =
+            mat4().init_rotate_y(a[1]) * mat4().init_rotate_x(a[0]) * mat4().init_rotate_z(a[2]);
         for (const vec4& v : probes)
             EXPECT_TRUE(near_xyz(q * v, want * v)) << a[0] << ", " << a[1] << ", " << a[2];
         EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0f, 1e-6f);
@@ -193,7 +199,8 @@ TEST(QuatEuler, ToEulerReturnsRadians)
 
 TEST(QuatVectorRotation, TurnsFromOntoTo)
 {
-    EXPECT_TRUE(near_quat(quat().from_vector_rotation(vec4(1, 0, 0, 1), vec4(0, 1, 0, 1)), about(90, 0, 0, 1)));
+    EXPECT_TRUE(
+        near_quat(quat().from_vector_rotation(vec4(1, 0, 0, 1), vec4(0, 1, 0, 1)), about(90, 0, 0, 1)));
 
     quat same(1, 2, 3, 4);
     same.from_vector_rotation(vec4(0, 0, 1, 1), vec4(0, 0, 1, 1));

@@ -14,14 +14,14 @@ namespace {
     const float w[4] = {want.x, want.y, want.z, want.w};
     for (int i = 0; i < 4; ++i) {
         if (!(std::fabs(g[i] - w[i]) <= tol))
-            return ::testing::AssertionFailure() << "component " << i << ": got (" << g[0] << ", " << g[1] << ", "
-                                                 << g[2] << ", " << g[3] << "), want (" << w[0] << ", " << w[1]
-                                                 << ", " << w[2] << ", " << w[3] << ")";
+            return ::testing::AssertionFailure()
+                   << "component " << i << ": got (" << g[0] << ", " << g[1] << ", " << g[2] << ", " << g[3]
+                   << "), want (" << w[0] << ", " << w[1] << ", " << w[2] << ", " << w[3] << ")";
     }
     return ::testing::AssertionSuccess();
 }
 
-}  // namespace
+} // namespace
 
 TEST(VecDefaults, HomogeneousTypesStartWithUnitW)
 {
