@@ -13,7 +13,10 @@ using namespace morva;
 
 namespace {
 
-std::string bench_log_path() { return "/tmp/morva-bench-log-" + std::to_string(getpid()) + ".txt"; }
+std::string bench_log_path()
+{
+    return "/tmp/morva-bench-log-" + std::to_string(getpid()) + ".txt";
+}
 
 void BM_LogLinesToFile(benchmark::State& state)
 {
@@ -44,4 +47,4 @@ void BM_LogLinesFiltered(benchmark::State& state)
 }
 BENCHMARK(BM_LogLinesFiltered);
 
-}  // namespace
+} // namespace

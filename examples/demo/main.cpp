@@ -24,13 +24,13 @@ void print_plugins()
     printf("plug-ins: %lu registered\n", mgr->get_num_plugins());
     for (unsigned long i = 0; i < mgr->get_num_plugins(); ++i) {
         Plugin* p = mgr->get_plugin_by_index(i);
-        printf("  [%d] %s v%d.%d.%d (type %d) - %s. By %s\n", p->get_id(), p->get_name(), p->get_version_major(),
-               p->get_version_minor(), p->get_version_patch(), static_cast<int>(p->get_type()),
-               p->get_description(), p->get_author());
+        printf("  [%d] %s v%d.%d.%d (type %d) - %s. By %s\n", p->get_id(), p->get_name(),
+               p->get_version_major(), p->get_version_minor(), p->get_version_patch(),
+               static_cast<int>(p->get_type()), p->get_description(), p->get_author());
     }
 }
 
-}  // namespace
+} // namespace
 
 int main()
 {

@@ -25,5 +25,5 @@ void log_trace_warning(const char* text);
 void log_trace_error(const char* text);
 void log_trace_debug(const char* text);
 
-}  // namespace core
-}  // namespace morva
+} // namespace core
+} // namespace morva

@@ -21,4 +21,4 @@ private:
 
 int GenId();
 
-}  // namespace morva
+} // namespace morva

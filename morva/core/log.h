@@ -87,4 +87,4 @@ private:
     LogMgrData* m_data;
 };
 
-}  // namespace morva
+} // namespace morva

@@ -83,7 +83,7 @@ private:
     PluginData* m_data;
 };
 
-}  // namespace morva
+} // namespace morva
 
 // Entry symbols every loadable plug-in exports unmangled.
 extern "C" {

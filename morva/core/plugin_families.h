@@ -21,4 +21,4 @@ public:
     SimpleVideo() = default;
 };
 
-}  // namespace morva
+} // namespace morva

@@ -38,7 +38,8 @@ int PluginMgr::remove_plugin(Plugin* plugin)
     if (!plugin)
         return -1;
     auto& list = m_data->plugins;
-    auto it = std::find_if(list.begin(), list.end(), [&](Plugin* p) { return p->get_id() == plugin->get_id(); });
+    auto it =
+        std::find_if(list.begin(), list.end(), [&](Plugin* p) { return p->get_id() == plugin->get_id(); });
     if (it == list.end())
         return 0;
     plugin->dec_ref();
@@ -46,9 +47,15 @@ int PluginMgr::remove_plugin(Plugin* plugin)
     return 1;
 }
 
-void PluginMgr::set_current_plugin_dir(const char* dir) { m_data->current_dir = dir ? dir : ""; }
+void PluginMgr::set_current_plugin_dir(const char* dir)
+{
+    m_data->current_dir = dir ? dir : "";
+}
 
-const char* PluginMgr::get_current_plugin_dir() const { return m_data->current_dir.c_str(); }
+const char* PluginMgr::get_current_plugin_dir() const
+{
+    return m_data->current_dir.c_str();
+}
 
 namespace {
 
@@ -90,7 +97,7 @@ int shut_down_and_release(Plugin* plugin, const char* still_referenced_format)
     return r;
 }
 
-}  // namespace
+} // namespace
 
 int PluginMgr::load_plugin(const char* filename, bool reload)
 {
@@ -176,7 +183,10 @@ int PluginMgr::unload_all_plugins()
     return count;
 }
 
-unsigned long PluginMgr::get_num_plugins() const { return m_data->plugins.size(); }
+unsigned long PluginMgr::get_num_plugins() const
+{
+    return m_data->plugins.size();
+}
 
 Plugin* PluginMgr::get_plugin_by_index(unsigned long index) const
 {
@@ -195,8 +205,8 @@ Plugin* PluginMgr::get_plugin(int id) const
 
 unsigned long PluginMgr::get_num_plugins_by_type(PLUGIN_TYPE type) const
 {
-    return static_cast<unsigned long>(
-        std::count_if(m_data->plugins.begin(), m_data->plugins.end(), [&](Plugin* p) { return p->get_type() == type; }));
+    return static_cast<unsigned long>(std::count_if(m_data->plugins.begin(), m_data->plugins.end(),
+                                                    [&](Plugin* p) { return p->get_type() == type; }));
 }
 
 Plugin* PluginMgr::get_plugin_by_type(PLUGIN_TYPE type, unsigned long index) const
@@ -212,4 +222,4 @@ Plugin* PluginMgr::get_plugin_by_type(PLUGIN_TYPE type, unsigned long index) con
     return nullptr;
 }
 
-}  // namespace morva
+} // namespace morva

@@ -36,4 +36,4 @@ private:
     PluginsMgrData* m_data;
 };
 
-}  // namespace morva
+} // namespace morva

@@ -27,4 +27,4 @@ int ThreadSleep_nano(unsigned long ns);
 
 bool Is64BitApp();
 
-}  // namespace morva
+} // namespace morva

@@ -33,7 +33,10 @@ struct ThreadLock::ThreadLockData {
 
 ThreadLock::ThreadLock() : m_data(new ThreadLockData) {}
 
-ThreadLock::~ThreadLock() { delete m_data; }
+ThreadLock::~ThreadLock()
+{
+    delete m_data;
+}
 
 void ThreadLock::acquire()
 {
@@ -48,4 +51,4 @@ void ThreadLock::release()
     pthread_mutex_unlock(&m_data->mutex);
 }
 
-}  // namespace morva
+} // namespace morva

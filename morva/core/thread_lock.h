@@ -31,4 +31,4 @@ private:
     ThreadLock& m_lock;
 };
 
-}  // namespace morva
+} // namespace morva

@@ -4,7 +4,10 @@
 
 namespace morva {
 
-Timer::Timer() { reset(); }
+Timer::Timer()
+{
+    reset();
+}
 
 void Timer::reset()
 {
@@ -44,4 +47,4 @@ uint64_t Timer::getMicrosecondsCPU()
     return static_cast<uint64_t>(ticks);
 }
 
-}  // namespace morva
+} // namespace morva

@@ -23,4 +23,4 @@ private:
     double m_last_elapsed;
 };
 
-}  // namespace morva
+} // namespace morva

@@ -29,4 +29,4 @@ private:
     Loader3DData* m_loader_data;
 };
 
-}  // namespace morva
+} // namespace morva

@@ -106,7 +106,7 @@ TEST_F(KernelTest, SearchPathText)
     EXPECT_EQ(k->plugin_search_path_get(buf, 5), 1);
     EXPECT_STREQ(buf, "/a/;");
 
-    EXPECT_EQ(k->plugin_search_path_remove_dir("/a/"), 1);  // first of the two only
+    EXPECT_EQ(k->plugin_search_path_remove_dir("/a/"), 1); // first of the two only
     k->plugin_search_path_get(buf, sizeof(buf));
     EXPECT_STREQ(buf, "/b;/a/;");
     EXPECT_EQ(k->plugin_search_path_remove_dir("/a"), 0);
@@ -143,7 +143,8 @@ TEST_F(KernelTest, LoadPluginThroughSearchPath)
     k->plugin_search_path_add_dir(MORVA_TEST_PLUGIN_DIR);
     Plugin* p = k->load_plugin("test_plugin_good.so", false, true);
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(std::string(p->get_full_filename()), std::string(MORVA_TEST_PLUGIN_DIR) + "test_plugin_good.so");
+    EXPECT_EQ(std::string(p->get_full_filename()),
+              std::string(MORVA_TEST_PLUGIN_DIR) + "test_plugin_good.so");
     EXPECT_STREQ(PluginMgr::get()->get_current_plugin_dir(), MORVA_TEST_PLUGIN_DIR);
     EXPECT_FALSE(p->get_core_plugin_state());
     EXPECT_TRUE(log.contains("test_plugin_good: Plug-in used by the loader tests. By morva tests"));
@@ -171,14 +172,30 @@ TEST_F(KernelTest, LifecycleWalksEveryPlugin)
 {
     struct Counting : Plugin {
         int inits = 0, starts = 0, stops = 0, terms = 0;
-        int initialize() override { ++inits; return Plugin::initialize(); }
-        int start() override { ++starts; return Plugin::start(); }
-        int stop() override { ++stops; return Plugin::stop(); }
-        int terminate() override { ++terms; return Plugin::terminate(); }
+        int initialize() override
+        {
+            ++inits;
+            return Plugin::initialize();
+        }
+        int start() override
+        {
+            ++starts;
+            return Plugin::start();
+        }
+        int stop() override
+        {
+            ++stops;
+            return Plugin::stop();
+        }
+        int terminate() override
+        {
+            ++terms;
+            return Plugin::terminate();
+        }
     };
     Counting* a = new Counting;
     Counting* b = new Counting;
-    a->add_ref();  // keep them alive past the kernel's unload
+    a->add_ref(); // keep them alive past the kernel's unload
     b->add_ref();
     Kernel* k = Kernel::get();
     k->start();
@@ -190,7 +207,7 @@ TEST_F(KernelTest, LifecycleWalksEveryPlugin)
     k->stop_all_plugins();
     k->terminate_all_plugins();
     EXPECT_FALSE(a->is_started() || b->is_initialized());
-    k->stop();  // unloads: stop and terminate once more each, releases the registry's reference
+    k->stop(); // unloads: stop and terminate once more each, releases the registry's reference
     EXPECT_EQ(PluginMgr::get()->get_num_plugins(), 0u);
     for (Counting* c : {a, b}) {
         EXPECT_EQ(c->inits, 1);
@@ -207,7 +224,9 @@ TEST_F(KernelTest, CoreFacadeStartsLogAndKernel)
     morva_test::TempDir dir;
     std::string path = dir.file("core.txt");
     std::vector<std::string> lines;
-    auto cb = [](const char* line, void* user) { static_cast<std::vector<std::string>*>(user)->emplace_back(line); };
+    auto cb = [](const char* line, void* user) {
+        static_cast<std::vector<std::string>*>(user)->emplace_back(line);
+    };
     ASSERT_EQ(core::start(path.c_str(), true, cb, &lines), 1);
     EXPECT_TRUE(Kernel::get()->is_started());
     EXPECT_NE(core::log_get_default(), nullptr);
@@ -222,7 +241,7 @@ TEST_F(KernelTest, CoreFacadeStartsLogAndKernel)
     EXPECT_NE(morva_test::read_file(path).find("bye"), std::string::npos);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -239,8 +258,8 @@ TEST_F(KernelTest, StartRegistersOneImageCodecPerRun)
     EXPECT_TRUE(codec->is_started());
     EXPECT_FALSE(codec->get_core_plugin_state());
     EXPECT_STREQ(codec->get_author(), "Arnwick");
-    EXPECT_TRUE(log.contains("Core plugin (" + std::string(codec->get_name()) + "::" +
-                             std::to_string(codec->get_id()) + ") loaded ok."));
+    EXPECT_TRUE(log.contains("Core plugin (" + std::string(codec->get_name()) +
+                             "::" + std::to_string(codec->get_id()) + ") loaded ok."));
     int first_id = codec->get_id();
     k->stop();
     EXPECT_EQ(mgr->get_num_plugins(), 0u);
@@ -250,4 +269,4 @@ TEST_F(KernelTest, StartRegistersOneImageCodecPerRun)
     EXPECT_NE(mgr->get_plugin_by_type(PLUGIN_TYPE_IMAGE_CODEC, 0)->get_id(), first_id);
 }
 
-}  // namespace
+} // namespace

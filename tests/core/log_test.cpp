@@ -28,10 +28,14 @@ std::vector<std::string> split_lines(const std::string& text)
 
 struct Collected {
     std::vector<std::string> lines;
-    static void on_line(const char* line, void* self) { static_cast<Collected*>(self)->lines.emplace_back(line); }
+    static void on_line(const char* line, void* self)
+    {
+        static_cast<Collected*>(self)->lines.emplace_back(line);
+    }
 };
 
-const std::regex kStamped(R"(^(\d{4}):(\d{2}):(\d{2})@(\d{2}):(\d{2}):(\d{2})\((\d{10})\)( <[*! o]> )?(.*)$)");
+const std::regex
+    kStamped(R"(^(\d{4}):(\d{2}):(\d{2})@(\d{2}):(\d{2}):(\d{2})\((\d{10})\)( <[*! o]> )?(.*)$)");
 
 // Every test starts and ends with a stopped manager: it is a process-wide singleton.
 class LogTest : public ::testing::Test {
@@ -62,7 +66,7 @@ TEST_F(LogTest, StampedLineFormatInFileAndCallback)
 
     std::vector<std::string> file_lines = split_lines(morva_test::read_file(path));
     ASSERT_EQ(file_lines.size(), 3u);
-    ASSERT_EQ(collected.lines, file_lines);  // callback gets the same text, without the newline
+    ASSERT_EQ(collected.lines, file_lines); // callback gets the same text, without the newline
 
     const char* markers[] = {" < > ", " <!> ", " <*> "};
     const char* texts[] = {"hello", "value 42", "bad"};
@@ -98,7 +102,7 @@ TEST_F(LogTest, ThresholdAndMarkersPerLevel)
     ASSERT_EQ(collected.lines.size(), 3u);
     std::smatch m;
     ASSERT_TRUE(std::regex_match(collected.lines[0], m, kStamped));
-    EXPECT_EQ(m[7].str(), "0000000001");  // the dropped debug line did not count
+    EXPECT_EQ(m[7].str(), "0000000001"); // the dropped debug line did not count
     EXPECT_EQ(m[8].str(), " <o> ");
     ASSERT_TRUE(std::regex_match(collected.lines[1], m, kStamped));
     EXPECT_EQ(m[8].str(), "");
@@ -162,7 +166,7 @@ TEST_F(LogTest, FormattedTextIsCutAt65535Characters)
     // The stamp is 31 characters, the marker 5.
     EXPECT_EQ(collected.lines[0].substr(31, 5), " < > ");
     EXPECT_EQ(collected.lines[0].size() - 36, 65535u);
-    EXPECT_EQ(collected.lines[1].size(), 65536u);  // text plus its newline
+    EXPECT_EQ(collected.lines[1].size(), 65536u); // text plus its newline
 }
 
 TEST_F(LogTest, StopSilencesAndRestartTruncates)
@@ -192,7 +196,7 @@ TEST_F(LogTest, AppendModeKeepsEarlierLinesAcrossClose)
     log->close();
     log->trace(LOG_LEVEL_INFO, "c");
     std::vector<std::string> lines = split_lines(morva_test::read_file(path));
-    ASSERT_EQ(lines.size(), 1u);  // the non-append reopen truncated
+    ASSERT_EQ(lines.size(), 1u); // the non-append reopen truncated
     EXPECT_NE(lines[0].find("c"), std::string::npos);
 }
 
@@ -272,4 +276,4 @@ TEST_F(LogTest, ConcurrentWritersNeverTearOrReorderLines)
     }
 }
 
-}  // namespace
+} // namespace

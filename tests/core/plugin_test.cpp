@@ -94,7 +94,7 @@ TEST_F(PluginMgrTest, ReloadOpensASecondInstance)
     EXPECT_NE(mgr->get_plugin(a), mgr->get_plugin(b));
     EXPECT_EQ(mgr->get_num_plugins(), 2u);
     EXPECT_EQ(mgr->unload_plugin(a), 0);
-    EXPECT_GT(morva_test::count_mappings("test_plugin_good.so"), 0);  // the second open keeps it mapped
+    EXPECT_GT(morva_test::count_mappings("test_plugin_good.so"), 0); // the second open keeps it mapped
     EXPECT_EQ(mgr->unload_all_plugins(), 1);
     EXPECT_EQ(morva_test::count_mappings("test_plugin_good.so"), 0);
 }
@@ -108,7 +108,7 @@ TEST_F(PluginMgrTest, LoadFailuresLeaveNothingOpen)
 
     struct Case {
         std::string file;
-        std::vector<std::string> lines;  // marker and text of every entry
+        std::vector<std::string> lines; // marker and text of every entry
     };
     std::vector<Case> cases = {
         {kNoCreate,
@@ -129,7 +129,7 @@ TEST_F(PluginMgrTest, LoadFailuresLeaveNothingOpen)
         std::vector<std::string> got = log.entries();
         ASSERT_EQ(got.size(), c.lines.size());
         for (size_t i = 0; i < got.size(); ++i) {
-            if (c.lines[i].empty()) {  // the loader's own message: only its prefix is ours
+            if (c.lines[i].empty()) { // the loader's own message: only its prefix is ours
                 EXPECT_TRUE(got[i].rfind(" <o> morva::Kernel::load_plugin() - dl", 0) == 0) << got[i];
                 continue;
             }
@@ -148,7 +148,7 @@ TEST_F(PluginMgrTest, UnloadDropsOnlyTheRegistryReference)
     bool destroyed = false;
     Builtin* held = new Builtin(&destroyed);
     mgr->insert_plugin(held);
-    held->add_ref();  // another holder, as the texture manager holds its codecs
+    held->add_ref(); // another holder, as the texture manager holds its codecs
     EXPECT_EQ(mgr->unload_plugin(held), 1);
     EXPECT_FALSE(destroyed);
     EXPECT_EQ(mgr->get_num_plugins(), 0u);
@@ -177,7 +177,8 @@ TEST_F(PluginMgrTest, UnloadAllKeepsHeldPluginsAlive)
     EXPECT_TRUE(d1);
     EXPECT_FALSE(d2);
     EXPECT_EQ(mgr->get_num_plugins(), 0u);
-    EXPECT_TRUE(log.contains("Plugin builtin (" + std::to_string(b->get_id()) + ") not unloaded: still referenced (1)."));
+    EXPECT_TRUE(log.contains("Plugin builtin (" + std::to_string(b->get_id()) +
+                             ") not unloaded: still referenced (1)."));
     b->release();
     EXPECT_TRUE(d2);
 }
@@ -190,7 +191,8 @@ TEST_F(PluginMgrTest, LookupsByIdIndexAndType)
     Builtin* codec = new Builtin(&d[1], PLUGIN_TYPE_IMAGE_CODEC);
     Builtin* loader2 = new Builtin(&d[2], PLUGIN_TYPE_LOADER3D);
     EXPECT_EQ(mgr->insert_plugin(nullptr), 0);
-    for (Plugin* p : {static_cast<Plugin*>(loader), static_cast<Plugin*>(codec), static_cast<Plugin*>(loader2)})
+    for (Plugin* p :
+         {static_cast<Plugin*>(loader), static_cast<Plugin*>(codec), static_cast<Plugin*>(loader2)})
         EXPECT_EQ(mgr->insert_plugin(p), 1);
 
     EXPECT_EQ(mgr->get_num_plugins(), 3u);
@@ -218,14 +220,14 @@ TEST_F(PluginMgrTest, RemoveAndReferenceCounting)
     Builtin* p = new Builtin(&destroyed);
     EXPECT_EQ(mgr->remove_plugin(nullptr), -1);
     p->add_ref();
-    EXPECT_EQ(mgr->remove_plugin(p), 0);  // not listed: count unchanged
+    EXPECT_EQ(mgr->remove_plugin(p), 0); // not listed: count unchanged
     EXPECT_EQ(p->get_ref(), 1);
     mgr->insert_plugin(p);
     EXPECT_EQ(p->get_ref(), 2);
     EXPECT_EQ(mgr->remove_plugin(p), 1);
     EXPECT_EQ(p->get_ref(), 1);
     p->dec_ref();
-    p->dec_ref();  // never below zero
+    p->dec_ref(); // never below zero
     EXPECT_EQ(p->get_ref(), 0);
     p->add_ref();
     EXPECT_EQ(p->release(), 0);
@@ -305,11 +307,10 @@ TEST(PluginTest, LifecycleFlagsAndLines)
     p.start();
     p.stop();
     p.terminate();
-    std::vector<std::string> expected = {"plugin builtin (id=" + id + ") - initialize()",
-                                         "plugin builtin (id=" + id + ") - start()",
-                                         "plugin builtin (id=" + id + ") - stop()",
-                                         "plugin builtin (id=" + id + ") - terminate()"};
+    std::vector<std::string> expected = {
+        "plugin builtin (id=" + id + ") - initialize()", "plugin builtin (id=" + id + ") - start()",
+        "plugin builtin (id=" + id + ") - stop()", "plugin builtin (id=" + id + ") - terminate()"};
     EXPECT_EQ(log.texts(), expected);
 }
 
-}  // namespace
+} // namespace

@@ -101,4 +101,4 @@ TEST(TimerTest, MeasuresSleepsAndResets)
     EXPECT_GE(cpu_ms + 5, cpu_us / 1000);
 }
 
-}  // namespace
+} // namespace

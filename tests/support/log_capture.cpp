@@ -23,7 +23,7 @@ std::string strip_marker(const std::string& entry)
     return entry;
 }
 
-}  // namespace
+} // namespace
 
 LogCapture::LogCapture(morva::LOG_LEVEL threshold) : m_path(m_dir.file("capture_log.txt"))
 {
@@ -35,7 +35,10 @@ LogCapture::LogCapture(morva::LOG_LEVEL threshold) : m_path(m_dir.file("capture_
     log->set_trace_callback(&LogCapture::on_line, this);
 }
 
-LogCapture::~LogCapture() { morva::LogMgr::get()->stop(); }
+LogCapture::~LogCapture()
+{
+    morva::LogMgr::get()->stop();
+}
 
 void LogCapture::on_line(const char* line, void* self)
 {
@@ -66,7 +69,10 @@ std::vector<std::string> LogCapture::texts() const
     return out;
 }
 
-bool LogCapture::contains(const std::string& text) const { return count(text) > 0; }
+bool LogCapture::contains(const std::string& text) const
+{
+    return count(text) > 0;
+}
 
 size_t LogCapture::count(const std::string& text) const
 {
@@ -83,4 +89,4 @@ void LogCapture::clear()
     m_lines.clear();
 }
 
-}  // namespace morva_test
+} // namespace morva_test

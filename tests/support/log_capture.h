@@ -39,4 +39,4 @@ private:
     std::vector<std::string> m_lines;
 };
 
-}  // namespace morva_test
+} // namespace morva_test

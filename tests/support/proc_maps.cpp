@@ -27,7 +27,7 @@ int count_open_fds()
         if (e->d_name[0] != '.')
             ++n;
     closedir(d);
-    return n - 1;  // the directory stream itself
+    return n - 1; // the directory stream itself
 }
 
-}  // namespace morva_test
+} // namespace morva_test

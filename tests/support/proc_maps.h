@@ -11,4 +11,4 @@ int count_mappings(const std::string& needle);
 // Number of open file descriptors of this process.
 int count_open_fds();
 
-}  // namespace morva_test
+} // namespace morva_test

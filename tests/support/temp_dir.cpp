@@ -49,4 +49,4 @@ void write_file(const std::string& path, const std::string& content)
     out << content;
 }
 
-}  // namespace morva_test
+} // namespace morva_test

@@ -24,4 +24,4 @@ std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
 void write_file(const std::string& path, const std::string& content);
 
-}  // namespace morva_test
+} // namespace morva_test
