@@ -13,10 +13,7 @@ using namespace morva;
 
 namespace {
 
-std::string bench_log_path()
-{
-    return "/tmp/morva-bench-log-" + std::to_string(getpid()) + ".txt";
-}
+std::string bench_log_path() { return "/tmp/morva-bench-log-" + std::to_string(getpid()) + ".txt"; }
 
 void BM_LogLinesToFile(benchmark::State& state)
 {

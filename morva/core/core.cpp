@@ -22,31 +22,13 @@ int stop(const char* last_message)
     return log_stop();
 }
 
-const char* get_engine_codename()
-{
-    return Kernel::get()->get_codename();
-}
-const char* get_platform_name()
-{
-    return Kernel::get()->get_platform_name();
-}
-int get_platform_bitness()
-{
-    return Kernel::get()->get_platform_bitness();
-}
+const char* get_engine_codename() { return Kernel::get()->get_codename(); }
+const char* get_platform_name() { return Kernel::get()->get_platform_name(); }
+int get_platform_bitness() { return Kernel::get()->get_platform_bitness(); }
 
-int log_start(const char* filename)
-{
-    return LogMgr::get()->start(filename, false);
-}
-int log_stop()
-{
-    return LogMgr::get()->stop();
-}
-Log* log_get_default()
-{
-    return LogMgr::get()->get_default_log();
-}
+int log_start(const char* filename) { return LogMgr::get()->start(filename, false); }
+int log_stop() { return LogMgr::get()->stop(); }
+Log* log_get_default() { return LogMgr::get()->get_default_log(); }
 
 void log_enable(bool enabled)
 {
@@ -66,22 +48,10 @@ void log_set_callback(void (*callback)(const char* line, void* user_data), void*
         log->set_trace_callback(callback, user_data);
 }
 
-void log_trace(const char* text)
-{
-    LogMgr::get()->trace(text);
-}
-void log_trace_warning(const char* text)
-{
-    LogMgr::get()->trace_warning(text);
-}
-void log_trace_error(const char* text)
-{
-    LogMgr::get()->trace_error(text);
-}
-void log_trace_debug(const char* text)
-{
-    LogMgr::get()->trace_debug(text);
-}
+void log_trace(const char* text) { LogMgr::get()->trace(text); }
+void log_trace_warning(const char* text) { LogMgr::get()->trace_warning(text); }
+void log_trace_error(const char* text) { LogMgr::get()->trace_error(text); }
+void log_trace_debug(const char* text) { LogMgr::get()->trace_debug(text); }
 
 } // namespace core
 } // namespace morva

@@ -14,14 +14,8 @@ int GlobalId::id()
     return ++m_counter;
 }
 
-int GlobalId::id_fast()
-{
-    return ++m_counter;
-}
+int GlobalId::id_fast() { return ++m_counter; }
 
-int GenId()
-{
-    return GlobalId::get()->id();
-}
+int GenId() { return GlobalId::get()->id(); }
 
 } // namespace morva

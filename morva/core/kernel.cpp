@@ -10,8 +10,8 @@
 #include <sys/utsname.h>
 
 #include <algorithm>
-#include <new>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -26,7 +26,7 @@ constexpr int kVersionMinor = 9;
 constexpr int kVersionPatch = 0;
 constexpr int kVersionBuild = 0;
 
-}  // namespace
+} // namespace
 
 struct Kernel::cKernelData {
     std::vector<std::string> search_path;
@@ -42,7 +42,8 @@ struct Kernel::cKernelData {
     std::string linux_machine;
 };
 
-Kernel::Kernel() : m_data(new cKernelData), m_started(false), m_core_loader_3ds(nullptr), m_core_loader_obj(nullptr)
+Kernel::Kernel()
+    : m_data(new cKernelData), m_started(false), m_core_loader_3ds(nullptr), m_core_loader_obj(nullptr)
 {
 }
 
@@ -222,7 +223,7 @@ int for_each_plugin(int (Plugin::*op)())
     return 1;
 }
 
-}  // namespace
+} // namespace
 
 int Kernel::initialize_all_plugins() { return for_each_plugin(&Plugin::initialize); }
 int Kernel::start_all_plugins() { return for_each_plugin(&Plugin::start); }
@@ -235,7 +236,8 @@ int Kernel::insert_core_plugin(Plugin* plugin)
         return 0;
     PluginMgr::get()->insert_plugin(plugin);
     LogMgr::get()->tracef_debug("Core plugin (%s::%d) loaded ok.", plugin->get_name(), plugin->get_id());
-    LogMgr::get()->tracef_debug("%s: %s. By %s", plugin->get_name(), plugin->get_description(), plugin->get_author());
+    LogMgr::get()->tracef_debug("%s: %s. By %s", plugin->get_name(), plugin->get_description(),
+                                plugin->get_author());
     return 1;
 }
 
@@ -263,4 +265,4 @@ Renderer* Kernel::load_core_opengl_renderer_plugin(bool create)
     }
 }
 
-}  // namespace morva
+} // namespace morva

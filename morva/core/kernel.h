@@ -77,4 +77,4 @@ private:
     Loader3D* m_core_loader_obj;
 };
 
-}  // namespace morva
+} // namespace morva

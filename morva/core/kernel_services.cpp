@@ -22,7 +22,7 @@ int adopt_core_plugin(Kernel* kernel, Plugin* plugin)
     return 1;
 }
 
-}  // namespace
+} // namespace
 
 int Kernel::load_core_plugins()
 {
@@ -56,4 +56,4 @@ void Kernel::run_stop_hooks()
     m_core_loader_obj = nullptr;
 }
 
-}  // namespace morva
+} // namespace morva

@@ -151,34 +151,13 @@ void Log::set_trace_callback(LogCallback callback, void* user_data)
     m_data->user_data = user_data;
 }
 
-void Log::use_thread_lock(bool use)
-{
-    m_data->use_lock = use;
-}
-void Log::enable()
-{
-    m_data->enabled = true;
-}
-void Log::disable()
-{
-    m_data->enabled = false;
-}
-void Log::send_to_terminal(bool send)
-{
-    m_data->to_terminal = send;
-}
-void Log::write_to_file(bool write)
-{
-    m_data->to_file = write;
-}
-void Log::set_append_mode(bool append)
-{
-    m_data->append = append;
-}
-void Log::set_trace_level_threshold(LOG_LEVEL level)
-{
-    m_data->threshold = level;
-}
+void Log::use_thread_lock(bool use) { m_data->use_lock = use; }
+void Log::enable() { m_data->enabled = true; }
+void Log::disable() { m_data->enabled = false; }
+void Log::send_to_terminal(bool send) { m_data->to_terminal = send; }
+void Log::write_to_file(bool write) { m_data->to_file = write; }
+void Log::set_append_mode(bool append) { m_data->append = append; }
+void Log::set_trace_level_threshold(LOG_LEVEL level) { m_data->threshold = level; }
 
 void Log::set_filename(const char* filename)
 {
@@ -187,15 +166,9 @@ void Log::set_filename(const char* filename)
     m_data->filename = filename;
 }
 
-const char* Log::get_filename() const
-{
-    return m_data->filename.c_str();
-}
+const char* Log::get_filename() const { return m_data->filename.c_str(); }
 
-bool Log::passes(LOG_LEVEL level) const
-{
-    return level <= m_data->threshold && m_data->enabled;
-}
+bool Log::passes(LOG_LEVEL level) const { return level <= m_data->threshold && m_data->enabled; }
 
 int Log::open(const char* filename, bool append)
 {
@@ -286,10 +259,7 @@ LogMgr* LogMgr::getptr()
     return instance;
 }
 
-LogMgr* LogMgr::get()
-{
-    return getptr();
-}
+LogMgr* LogMgr::get() { return getptr(); }
 
 int LogMgr::start(const char* filename, bool enabled)
 {
@@ -349,10 +319,7 @@ bool LogMgr::kill_log(Log* log)
     return true;
 }
 
-Log* LogMgr::get_default_log()
-{
-    return m_data->default_log;
-}
+Log* LogMgr::get_default_log() { return m_data->default_log; }
 
 void LogMgr::trace(const char* text)
 {

@@ -48,10 +48,7 @@ struct Plugin::PluginData {
 
 Plugin::Plugin() : m_initialized(false), m_started(false), m_data(new PluginData) {}
 
-Plugin::~Plugin()
-{
-    delete m_data;
-}
+Plugin::~Plugin() { delete m_data; }
 
 namespace {
 
@@ -147,27 +144,12 @@ int Plugin::stop()
     return 1;
 }
 
-int Plugin::get_id() const
-{
-    return m_data->id;
-}
-int Plugin::getid() const
-{
-    return m_data->id;
-}
+int Plugin::get_id() const { return m_data->id; }
+int Plugin::getid() const { return m_data->id; }
 
-void Plugin::set_name(const char* name)
-{
-    copy_field(m_data->name, kNameSize, name);
-}
-void Plugin::set_author(const char* author)
-{
-    copy_field(m_data->author, kNameSize, author);
-}
-void Plugin::set_build_info(const char* info)
-{
-    copy_field(m_data->build_info, kNameSize, info);
-}
+void Plugin::set_name(const char* name) { copy_field(m_data->name, kNameSize, name); }
+void Plugin::set_author(const char* author) { copy_field(m_data->author, kNameSize, author); }
+void Plugin::set_build_info(const char* info) { copy_field(m_data->build_info, kNameSize, info); }
 void Plugin::set_description(const char* description)
 {
     copy_field(m_data->description, kDescriptionSize, description);
@@ -177,26 +159,11 @@ void Plugin::set_full_filename(const char* filename)
     copy_field(m_data->full_filename, kFilenameSize, filename);
 }
 
-const char* Plugin::get_name() const
-{
-    return m_data->name;
-}
-const char* Plugin::get_author() const
-{
-    return m_data->author;
-}
-const char* Plugin::get_build_info() const
-{
-    return m_data->build_info;
-}
-const char* Plugin::get_description() const
-{
-    return m_data->description;
-}
-const char* Plugin::get_full_filename() const
-{
-    return m_data->full_filename;
-}
+const char* Plugin::get_name() const { return m_data->name; }
+const char* Plugin::get_author() const { return m_data->author; }
+const char* Plugin::get_build_info() const { return m_data->build_info; }
+const char* Plugin::get_description() const { return m_data->description; }
+const char* Plugin::get_full_filename() const { return m_data->full_filename; }
 
 void Plugin::set_version(int major, int minor, int patch)
 {
@@ -204,54 +171,21 @@ void Plugin::set_version(int major, int minor, int patch)
     m_data->version_minor = minor;
     m_data->version_patch = patch;
 }
-int Plugin::get_version_major() const
-{
-    return m_data->version_major;
-}
-int Plugin::get_version_minor() const
-{
-    return m_data->version_minor;
-}
-int Plugin::get_version_patch() const
-{
-    return m_data->version_patch;
-}
+int Plugin::get_version_major() const { return m_data->version_major; }
+int Plugin::get_version_minor() const { return m_data->version_minor; }
+int Plugin::get_version_patch() const { return m_data->version_patch; }
 
-void Plugin::set_type(PLUGIN_TYPE type)
-{
-    m_data->type = type;
-}
-PLUGIN_TYPE Plugin::get_type() const
-{
-    return m_data->type;
-}
+void Plugin::set_type(PLUGIN_TYPE type) { m_data->type = type; }
+PLUGIN_TYPE Plugin::get_type() const { return m_data->type; }
 
-void Plugin::set_core_plugin_state(bool core)
-{
-    m_data->core_plugin = core;
-}
-bool Plugin::get_core_plugin_state() const
-{
-    return m_data->core_plugin;
-}
+void Plugin::set_core_plugin_state(bool core) { m_data->core_plugin = core; }
+bool Plugin::get_core_plugin_state() const { return m_data->core_plugin; }
 
-void Plugin::set_dynlib_handle(void* handle)
-{
-    m_data->dynlib = handle;
-}
-void* Plugin::get_dynlib_handle() const
-{
-    return m_data->dynlib;
-}
+void Plugin::set_dynlib_handle(void* handle) { m_data->dynlib = handle; }
+void* Plugin::get_dynlib_handle() const { return m_data->dynlib; }
 
-int Plugin::get_ref() const
-{
-    return m_data->ref;
-}
-void Plugin::add_ref()
-{
-    ++m_data->ref;
-}
+int Plugin::get_ref() const { return m_data->ref; }
+void Plugin::add_ref() { ++m_data->ref; }
 void Plugin::dec_ref()
 {
     --m_data->ref;
@@ -279,21 +213,9 @@ int Plugin::release()
     return 0;
 }
 
-Thread* Plugin::get_thread()
-{
-    return &m_data->thread;
-}
-Thread* Plugin::get_thread_ptr()
-{
-    return &m_data->thread;
-}
-void Plugin::update_thread()
-{
-    m_data->thread.update();
-}
-bool Plugin::check_thread() const
-{
-    return Thread() == m_data->thread;
-}
+Thread* Plugin::get_thread() { return &m_data->thread; }
+Thread* Plugin::get_thread_ptr() { return &m_data->thread; }
+void Plugin::update_thread() { m_data->thread.update(); }
+bool Plugin::check_thread() const { return Thread() == m_data->thread; }
 
 } // namespace morva

@@ -47,15 +47,9 @@ int PluginMgr::remove_plugin(Plugin* plugin)
     return 1;
 }
 
-void PluginMgr::set_current_plugin_dir(const char* dir)
-{
-    m_data->current_dir = dir ? dir : "";
-}
+void PluginMgr::set_current_plugin_dir(const char* dir) { m_data->current_dir = dir ? dir : ""; }
 
-const char* PluginMgr::get_current_plugin_dir() const
-{
-    return m_data->current_dir.c_str();
-}
+const char* PluginMgr::get_current_plugin_dir() const { return m_data->current_dir.c_str(); }
 
 namespace {
 
@@ -183,10 +177,7 @@ int PluginMgr::unload_all_plugins()
     return count;
 }
 
-unsigned long PluginMgr::get_num_plugins() const
-{
-    return m_data->plugins.size();
-}
+unsigned long PluginMgr::get_num_plugins() const { return m_data->plugins.size(); }
 
 Plugin* PluginMgr::get_plugin_by_index(unsigned long index) const
 {

@@ -33,10 +33,7 @@ struct ThreadLock::ThreadLockData {
 
 ThreadLock::ThreadLock() : m_data(new ThreadLockData) {}
 
-ThreadLock::~ThreadLock()
-{
-    delete m_data;
-}
+ThreadLock::~ThreadLock() { delete m_data; }
 
 void ThreadLock::acquire()
 {

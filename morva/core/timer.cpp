@@ -4,10 +4,7 @@
 
 namespace morva {
 
-Timer::Timer()
-{
-    reset();
-}
+Timer::Timer() { reset(); }
 
 void Timer::reset()
 {

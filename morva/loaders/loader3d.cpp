@@ -13,10 +13,7 @@ struct Loader3D::Loader3DData {
 
 Loader3D::Loader3D() : m_loader_data(new Loader3DData) {}
 
-Loader3D::~Loader3D()
-{
-    delete m_loader_data;
-}
+Loader3D::~Loader3D() { delete m_loader_data; }
 
 namespace {
 
@@ -28,37 +25,16 @@ void store(std::string& field, const char* text)
 
 } // namespace
 
-void Loader3D::set_model_dir(const char* dir)
-{
-    store(m_loader_data->model_dir, dir);
-}
-const char* Loader3D::get_model_dir() const
-{
-    return m_loader_data->model_dir.c_str();
-}
-void Loader3D::set_resource_dir(const char* dir)
-{
-    store(m_loader_data->resource_dir, dir);
-}
-const char* Loader3D::get_resource_dir() const
-{
-    return m_loader_data->resource_dir.c_str();
-}
-void Loader3D::set_loader_name(const char* name)
-{
-    store(m_loader_data->loader_name, name);
-}
-const char* Loader3D::get_loader_name() const
-{
-    return m_loader_data->loader_name.c_str();
-}
+void Loader3D::set_model_dir(const char* dir) { store(m_loader_data->model_dir, dir); }
+const char* Loader3D::get_model_dir() const { return m_loader_data->model_dir.c_str(); }
+void Loader3D::set_resource_dir(const char* dir) { store(m_loader_data->resource_dir, dir); }
+const char* Loader3D::get_resource_dir() const { return m_loader_data->resource_dir.c_str(); }
+void Loader3D::set_loader_name(const char* name) { store(m_loader_data->loader_name, name); }
+const char* Loader3D::get_loader_name() const { return m_loader_data->loader_name.c_str(); }
 void Loader3D::set_loader_description(const char* description)
 {
     store(m_loader_data->loader_description, description);
 }
-const char* Loader3D::get_loader_description() const
-{
-    return m_loader_data->loader_description.c_str();
-}
+const char* Loader3D::get_loader_description() const { return m_loader_data->loader_description.c_str(); }
 
 } // namespace morva

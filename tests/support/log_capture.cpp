@@ -35,10 +35,7 @@ LogCapture::LogCapture(morva::LOG_LEVEL threshold) : m_path(m_dir.file("capture_
     log->set_trace_callback(&LogCapture::on_line, this);
 }
 
-LogCapture::~LogCapture()
-{
-    morva::LogMgr::get()->stop();
-}
+LogCapture::~LogCapture() { morva::LogMgr::get()->stop(); }
 
 void LogCapture::on_line(const char* line, void* self)
 {
@@ -69,10 +66,7 @@ std::vector<std::string> LogCapture::texts() const
     return out;
 }
 
-bool LogCapture::contains(const std::string& text) const
-{
-    return count(text) > 0;
-}
+bool LogCapture::contains(const std::string& text) const { return count(text) > 0; }
 
 size_t LogCapture::count(const std::string& text) const
 {
