@@ -4,6 +4,7 @@
 
 #include <morva/core/log.h>
 #include <morva/core/plugin_mgr.h>
+#include <morva/shading/gpu_program_mgr.h>
 #include <morva/shading/image_codec_stb.h>
 
 #include <new>
@@ -48,10 +49,17 @@ int Kernel::load_core_loader3d_plugins() { return 1; }
 
 // Order matters: codecs and loaders first, then the resource managers,
 // then the codec registration that needs both.
-void Kernel::run_start_hooks() { load_core_plugins(); }
+void Kernel::run_start_hooks()
+{
+    load_core_plugins();
+    GpuProgramMgr::get()->start(nullptr);
+}
 
+// The managers let go of their resources before the plug-ins (codecs
+// held by the texture manager among them) are unloaded.
 void Kernel::run_stop_hooks()
 {
+    GpuProgramMgr::get()->stop(nullptr);
     m_core_loader_3ds = nullptr;
     m_core_loader_obj = nullptr;
 }

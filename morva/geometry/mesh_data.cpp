@@ -8,7 +8,15 @@
 
 namespace morva {
 
-MeshData::MeshData() = default;
+// Instance attributes live at fixed locations after the six vertex ones.
+MeshData::MeshData()
+{
+    instance_positions.location = 6;
+    instance_rotations.location = 7;
+    instance_scales.location = 8;
+    instance_colors.location = 9;
+    instance_miscs.location = 10;
+}
 
 MeshData::~MeshData()
 {

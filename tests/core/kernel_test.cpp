@@ -270,3 +270,25 @@ TEST_F(KernelTest, StartRegistersOneImageCodecPerRun)
 }
 
 } // namespace
+
+#include <morva/shading/gpu_program.h>
+#include <morva/shading/gpu_program_mgr.h>
+
+namespace {
+
+TEST_F(KernelTest, StopReleasesEveryManagedProgram)
+{
+    Kernel::get()->start();
+    GpuProgramMgr* mgr = GpuProgramMgr::get();
+    GpuProgram* kept = mgr->create_gpu_program("kept");
+    ASSERT_NE(kept, nullptr);
+    kept->add_ref();  // a holder outside the manager
+    mgr->create_gpu_program("dropped");
+    EXPECT_EQ(mgr->get_num_resources(), 2u);
+    Kernel::get()->stop();
+    EXPECT_EQ(mgr->get_num_resources(), 0u);
+    EXPECT_EQ(kept->get_ref(), 1);  // only the manager's reference went
+    kept->release(nullptr, nullptr);
+}
+
+}  // namespace

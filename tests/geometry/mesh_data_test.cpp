@@ -173,7 +173,11 @@ TEST(MeshData, FreshDataDefaults)
             const int expected = layout.attr[a].dim ? kDefaultLocation[a] : -1;
             EXPECT_EQ(access(a).location(*d), expected) << "attribute " << a;
         }
-        EXPECT_EQ(d->instance_positions.location, -1);
+        EXPECT_EQ(d->instance_positions.location, 6);
+        EXPECT_EQ(d->instance_rotations.location, 7);
+        EXPECT_EQ(d->instance_scales.location, 8);
+        EXPECT_EQ(d->instance_colors.location, 9);
+        EXPECT_EQ(d->instance_miscs.location, 10);
     }
 }
 

@@ -1,0 +1,1 @@
+[Vertex_Shader]v[Pixel_Shader]p[Geometry_Shader]g[TessControl_Shader]c[TessEval_Shader]e[Compute_Shader]k

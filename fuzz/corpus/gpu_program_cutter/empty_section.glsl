@@ -1,0 +1,2 @@
+[Vertex_Shader]
+[Pixel_Shader]void main() {}

@@ -1,0 +1,4 @@
+[Pixel_Shader]
+void main() {}
+[Vertex_Shader]
+void main() {}

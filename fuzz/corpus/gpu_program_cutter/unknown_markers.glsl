@@ -1,0 +1,2 @@
+[Fragment_Shader]void main() {}
+[vertex_shader]

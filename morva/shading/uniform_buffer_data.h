@@ -1,0 +1,29 @@
+#pragma once
+
+namespace morva {
+
+// The uniform block of one GPU program as the renderer sees it. The
+// renderer fills the buffer id, block size and index, the bound flag and
+// the mapped pointer; the program sets the block name and binding point.
+class UniformBufferData {
+public:
+    static constexpr int kNameSize = 64;
+
+    UniformBufferData();
+    UniformBufferData(const UniformBufferData&) = delete;
+    UniformBufferData& operator=(const UniformBufferData&) = delete;
+
+    // Keeps at most kNameSize - 1 characters; a null name clears it.
+    void set_block_name(const char* name);
+    const char* get_block_name() const { return block_name; }
+
+    unsigned int buffer_id = 0;
+    unsigned int binding_point = 0;
+    int block_size = 0;
+    unsigned int block_index = 0;
+    char block_name[kNameSize] = {};
+    bool bound = false;
+    void* mapped = nullptr;
+};
+
+} // namespace morva
