@@ -26,6 +26,8 @@
 #include <morva/net/socket_core.h>
 #include <morva/net/tcp_server.h>
 #include <morva/renderer_opengl/keyboard.h>
+#include <morva/renderer_opengl/render_target.h>
+#include <morva/renderer_opengl/render_target_opengl.h>
 #include <morva/renderer_opengl/render_window.h>
 #include <morva/renderer_opengl/render_window_opengl.h>
 #include <morva/renderer_opengl/renderer.h>
@@ -40,4 +42,7 @@
 #include <morva/shading/image.h>
 #include <morva/shading/image_codec.h>
 #include <morva/shading/image_codec_stb.h>
+#include <morva/shading/texture.h>
+#include <morva/shading/texture_data.h>
+#include <morva/shading/texture_mgr.h>
 #include <morva/shading/uniform_buffer_data.h>

@@ -6,6 +6,7 @@
 #include <morva/core/plugin_mgr.h>
 #include <morva/shading/gpu_program_mgr.h>
 #include <morva/shading/image_codec_stb.h>
+#include <morva/shading/texture_mgr.h>
 
 #include <new>
 
@@ -53,12 +54,15 @@ void Kernel::run_start_hooks()
 {
     load_core_plugins();
     GpuProgramMgr::get()->start(nullptr);
+    TextureMgr::get()->start(nullptr);
+    TextureMgr::get()->register_all_image_codec_plugins();
 }
 
 // The managers let go of their resources before the plug-ins (codecs
 // held by the texture manager among them) are unloaded.
 void Kernel::run_stop_hooks()
 {
+    TextureMgr::get()->stop(nullptr);
     GpuProgramMgr::get()->stop(nullptr);
     m_core_loader_3ds = nullptr;
     m_core_loader_obj = nullptr;

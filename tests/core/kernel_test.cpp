@@ -292,3 +292,22 @@ TEST_F(KernelTest, StopReleasesEveryManagedProgram)
 }
 
 }  // namespace
+
+#include <morva/shading/texture_mgr.h>
+
+namespace {
+
+TEST_F(KernelTest, TextureManagerHoldsTheCodecWhileStarted)
+{
+    Kernel::get()->start();
+    Plugin* codec = PluginMgr::get()->get_plugin_by_type(PLUGIN_TYPE_IMAGE_CODEC, 0);
+    ASSERT_NE(codec, nullptr);
+    // The registry's, the texture manager's list and its default-codec slot.
+    EXPECT_EQ(codec->get_ref(), 3);
+    EXPECT_NE(TextureMgr::get()->get_default_image_codec(), nullptr);
+    Kernel::get()->stop();
+    EXPECT_EQ(TextureMgr::get()->get_default_image_codec(), nullptr);
+    EXPECT_EQ(PluginMgr::get()->get_num_plugins(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+#include <morva/core/kernel.h>
+
+#include <morva/shading/texture.h>
+#include <morva/shading/texture_mgr.h>
+
+namespace morva {
+
+Texture* Kernel::create_color_texture_from_render_target(RenderTarget* rt, unsigned long index)
+{
+    if (!rt)
+        return nullptr;
+    Texture* texture = TextureMgr::get()->create_texture();
+    if (texture)
+        texture->init_color_texture_from_render_target(rt, index);
+    return texture;
+}
+
+Texture* Kernel::create_depth_texture_from_render_target(RenderTarget* rt)
+{
+    if (!rt)
+        return nullptr;
+    Texture* texture = TextureMgr::get()->create_texture();
+    if (texture)
+        texture->init_depth_texture_from_render_target(rt);
+    return texture;
+}
+
+} // namespace morva

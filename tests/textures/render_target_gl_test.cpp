@@ -1,0 +1,307 @@
+#include "support/gl_fixture.h"
+
+#include <morva/core/kernel.h>
+#include <morva/renderer_opengl/render_target.h>
+#include <morva/renderer_opengl/renderer_opengl.h>
+#include <morva/shading/texture.h>
+#include <morva/shading/texture_mgr.h>
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <vector>
+
+using namespace morva;
+using namespace morva_test;
+
+namespace {
+
+class RenderTargetGlTest : public GlTest {
+protected:
+    void TearDown() override
+    {
+        TextureMgr::get()->stop(renderer());
+        renderer()->kill_all_render_targets();
+        GlTest::TearDown();
+    }
+
+    RenderTarget* make_target(int width, int height, int samples = 0)
+    {
+        RenderTarget* rt = renderer()->create_render_target();
+        if (rt && !rt->create_target(width, height, PIXEL_FORMAT_RGBA_U8, false, false, true, samples))
+            ADD_FAILURE() << "incomplete target: " << rt->get_error_str();
+        return rt;
+    }
+
+    // First pixel of the target's first colour texture.
+    Rgba target_pixel(RenderTarget* rt, int x, int y)
+    {
+        std::vector<unsigned char> px(size_t(rt->get_width() * rt->get_height() * 4));
+        if (!rt->read_color_pixmap_rgba_u8(px.data()))
+            return Rgba{};
+        const unsigned char* p = &px[size_t((y * rt->get_width() + x) * 4)];
+        return Rgba{p[0], p[1], p[2], p[3]};
+    }
+};
+
+} // namespace
+
+TEST_F(RenderTargetGlTest, TargetIsDrawnIntoAndReadBack)
+{
+    RenderTarget* rt = make_target(32, 16);
+    ASSERT_NE(rt, nullptr);
+    EXPECT_EQ(rt->get_width(), 32);
+    EXPECT_EQ(rt->get_api3d(), 1);
+    EXPECT_EQ(renderer()->get_render_target(rt->get_id()), rt);
+    ASSERT_NE(rt->get_fbo(), 0u);
+
+    ASSERT_EQ(rt->activate(), 1);
+    EXPECT_EQ(renderer()->fbo_get_current_bound(), rt->get_fbo());
+    glViewport(0, 0, 32, 16);
+    rt->clear_color_buffer(0, 0, 0, 1, 1);
+    // A drawn triangle-free rectangle: the right half turns yellow.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(16, 0, 16, 16);
+    renderer()->clear_color_buffer(1, 1, 0, 1);
+    glDisable(GL_SCISSOR_TEST);
+    rt->deactivate();
+    EXPECT_EQ(renderer()->fbo_get_current_bound(), 0u);
+
+    EXPECT_TRUE(pixel_near(target_pixel(rt, 4, 4), Rgba{0, 0, 255, 255}, 0));
+    EXPECT_TRUE(pixel_near(target_pixel(rt, 28, 12), Rgba{255, 255, 0, 255}, 0));
+    EXPECT_EQ(rt->read_color_pixmap_rgba_u8(nullptr), 0);
+
+    // The window is untouched.
+    glViewport(0, 0, 64, 64);
+    renderer()->clear_color_buffer(0, 0, 0, 1);
+    EXPECT_TRUE(pixel_near(read_pixel(10, 10), Rgba{0, 0, 0, 255}, 0));
+
+    // Resized, the target keeps working at the new size.
+    ASSERT_EQ(rt->resize(8, 8), 1);
+    rt->activate();
+    rt->clear_color_buffer(0, 1, 0, 0, 1);
+    rt->deactivate();
+    EXPECT_TRUE(pixel_near(target_pixel(rt, 7, 7), Rgba{255, 0, 0, 255}, 0));
+    const int id = rt->get_id();
+    EXPECT_EQ(renderer()->kill_render_target(id), 1);
+    EXPECT_EQ(renderer()->get_render_target(id), nullptr);
+    EXPECT_EQ(renderer()->kill_render_target(nullptr), 0);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(RenderTargetGlTest, SeveralColourAttachmentsKeepTheirOwnPixels)
+{
+    RenderTarget* rt = renderer()->create_render_target();
+    ASSERT_EQ(rt->create_target_v2(8, 8, PIXEL_FORMAT_RGBA_U8, 3, false, false, true, 0), 1)
+        << rt->get_error_str();
+    const float colours[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    rt->activate();
+    for (int i = 0; i < 3; ++i)
+        rt->clear_color_buffer(i, colours[i][0], colours[i][1], colours[i][2], 1);
+    rt->deactivate();
+
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        Texture* t =
+            Kernel::get()->create_color_texture_from_render_target(rt, static_cast<unsigned long>(i));
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->get_data_ptr()->texture_id, rt->get_color_tex_id_opengl(size_t(i)));
+        ASSERT_EQ(renderer()->texture_2d_read_pixmap_rgba_u8(t->get_data_ptr()), 1);
+        const unsigned char* px = t->get_pixmap_u8_ptr();
+        EXPECT_EQ(px[0], colours[i][0] * 255);
+        EXPECT_EQ(px[1], colours[i][1] * 255);
+        EXPECT_EQ(px[2], colours[i][2] * 255);
+    }
+    // An index past the attachments names the first one.
+    EXPECT_EQ(rt->get_color_tex_id_opengl(7), rt->get_color_tex_id_opengl(0));
+    renderer()->render_target_bind_color_tex(rt, 9, 2);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(GLuint(bound), rt->get_color_tex_id_opengl(0));
+}
+
+TEST_F(RenderTargetGlTest, TextureFromATargetNeverDeletesTheTargetsTexture)
+{
+    RenderTarget* rt = make_target(8, 8);
+    const GLuint colour = rt->get_color_tex_id_opengl(0);
+    const GLuint depth = rt->get_depth_tex_id_opengl();
+    Texture* c = TextureMgr::get()->create_color_texture_from_render_target(rt, 0);
+    Texture* d = Kernel::get()->create_depth_texture_from_render_target(rt);
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->get_data_ptr()->texture_id, depth);
+    EXPECT_TRUE(c->get_data_ptr()->is_loaded_in_gpu_memory());
+    EXPECT_TRUE(c->bind(renderer(), 0));
+
+    TextureMgr::get()->release_texture(renderer(), c, nullptr);
+    TextureMgr::get()->release_texture(renderer(), d, nullptr);
+    EXPECT_TRUE(glIsTexture(colour));
+    EXPECT_TRUE(glIsTexture(depth));
+
+    // A new texture may now take the freed names only if they were freed:
+    // the target's own textures must still read back.
+    rt->activate();
+    rt->clear_color_buffer(0, 0, 1, 0, 1);
+    rt->deactivate();
+    Texture* fresh = TextureMgr::get()->create_texture_2d(8, 8, PIXEL_FORMAT_RGBA_U8);
+    ASSERT_TRUE(fresh->upload(renderer()));
+    EXPECT_NE(fresh->get_data_ptr()->texture_id, colour);
+    EXPECT_NE(fresh->get_data_ptr()->texture_id, depth);
+    EXPECT_TRUE(pixel_near(target_pixel(rt, 3, 3), Rgba{0, 255, 0, 255}, 0));
+
+    EXPECT_EQ(renderer()->kill_render_target(rt), 1);
+    EXPECT_FALSE(glIsTexture(colour));
+    EXPECT_TRUE(glIsTexture(fresh->get_data_ptr()->texture_id));
+}
+
+TEST_F(RenderTargetGlTest, ColourReadIntoATextureRemakesAnImageThatDoesNotFit)
+{
+    RenderTarget* rt = make_target(8, 4);
+    rt->activate();
+    rt->clear_color_buffer(0, 1, 0, 1, 1);
+    rt->deactivate();
+
+    struct Case {
+        PIXEL_FORMAT start;
+        bool rgba;
+    };
+    // Same size every time; format or ownership differ from what is read.
+    const Case cases[] = {
+        {PIXEL_FORMAT_RGB_U8, true}, {PIXEL_FORMAT_RGBA_U8, false}, {PIXEL_FORMAT_RGBA_F32, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.start));
+        Texture* t = TextureMgr::get()->create_texture_2d(8, 4, c.start);
+        const bool ok = c.rgba ? t->update_pixmap_rgba_u8_from_render_target(rt, 0)
+                               : t->update_pixmap_rgb_u8_from_render_target(rt, 0);
+        ASSERT_TRUE(ok);
+        ASSERT_EQ(t->get_pixel_format(), c.rgba ? PIXEL_FORMAT_RGBA_U8 : PIXEL_FORMAT_RGB_U8);
+        const int size = c.rgba ? 4 : 3;
+        const unsigned char* last = t->get_pixmap_u8_ptr() + (8 * 4 - 1) * size;
+        EXPECT_EQ(last[0], 255);
+        EXPECT_EQ(last[1], 0);
+        EXPECT_EQ(last[2], 255);
+    }
+
+    // Pixels lent by a codec are never written.
+    unsigned char lent[8 * 4 * 3] = {};
+    Texture* t = TextureMgr::get()->create_texture();
+    ASSERT_TRUE(t->get_image_ptr()->set_shared_u8_ptr(lent, 8, 4, PIXEL_FORMAT_RGB_U8));
+    ASSERT_TRUE(t->update_pixmap_rgb_u8_from_render_target(rt, 0));
+    EXPECT_TRUE(t->get_image_ptr()->has_owned_u8_pixels());
+    for (unsigned char byte : lent)
+        ASSERT_EQ(byte, 0);
+    EXPECT_EQ(t->get_pixmap_u8_ptr()[0], 255);
+    t->get_image_ptr()->take_shared_u8_ptr();
+}
+
+TEST_F(RenderTargetGlTest, DepthAttachmentHoldsTheClearedDepth)
+{
+    RenderTarget* rt = make_target(4, 4);
+    rt->activate();
+    rt->clear_depth_buffer(0.25f);
+    rt->deactivate();
+    glBindTexture(GL_TEXTURE_2D, rt->get_depth_tex_id_opengl());
+    float depth[16] = {};
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depth);
+    EXPECT_NEAR(depth[0], 0.25f, 1e-4f);
+    EXPECT_NEAR(depth[15], 0.25f, 1e-4f);
+
+    RenderTarget* only_depth = renderer()->create_render_target();
+    ASSERT_EQ(only_depth->create_target_depth(16, 16, false, false), 1) << only_depth->get_error_str();
+    EXPECT_EQ(only_depth->get_color_tex_id_opengl(0), 0u);
+    only_depth->activate();
+    only_depth->clear_depth_buffer(0.75f);
+    only_depth->deactivate();
+    glBindTexture(GL_TEXTURE_2D, only_depth->get_depth_tex_id_opengl());
+    float value = 0.0f;
+    std::vector<float> all(256);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, all.data());
+    value = all[255];
+    EXPECT_NEAR(value, 0.75f, 1e-4f);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(RenderTargetGlTest, MultisampledTargetIsResolvedIntoAPlainOne)
+{
+    RenderTarget* ms = make_target(16, 16, 4);
+    RenderTarget* plain = make_target(16, 16);
+    EXPECT_EQ(ms->get_samples(), 4);
+    // Multisampled textures cannot be read directly.
+    std::vector<unsigned char> px(16 * 16 * 4);
+    EXPECT_EQ(ms->read_color_pixmap_rgba_u8(px.data()), 0);
+
+    ms->activate();
+    ms->clear_color_buffer(0, 0, 1, 1, 1);
+    ms->clear_depth_buffer(1.0f);
+    glViewport(0, 0, 16, 16);
+    // A half-covering rectangle drawn with the fixed pipeline: its edge is
+    // where the samples differ.
+    glDisable(GL_DEPTH_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glColor4f(1, 0, 0, 1);
+    glRectf(-1, -1, 0, 1);
+    ms->deactivate();
+
+    ASSERT_EQ(renderer()->fbo_resolve_multisampling(ms->get_fbo(), 16, 16, plain->get_fbo(), 16, 16), 1);
+    EXPECT_TRUE(pixel_near(target_pixel(plain, 3, 8), Rgba{255, 0, 0, 255}, 0));
+    EXPECT_TRUE(pixel_near(target_pixel(plain, 12, 8), Rgba{0, 255, 255, 255}, 0));
+
+    RenderTarget* rb = renderer()->create_render_target();
+    ASSERT_EQ(rb->create_render_buffer_target(16, 16, PIXEL_FORMAT_RGBA_U8, false, 1, false, 4), 1)
+        << rb->get_error_str();
+    EXPECT_EQ(rb->get_samples(), 4);
+    rb->activate();
+    rb->clear_color_buffer(0, 1, 1, 0, 1);
+    rb->deactivate();
+    ASSERT_EQ(renderer()->fbo_resolve_multisampling(rb->get_fbo(), 16, 16, plain->get_fbo(), 16, 16), 1);
+    EXPECT_TRUE(pixel_near(target_pixel(plain, 8, 8), Rgba{255, 255, 0, 255}, 0));
+    glViewport(0, 0, 64, 64);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(RenderTargetGlTest, BlitScalesAndCopiesToTheWindow)
+{
+    RenderTarget* src = make_target(32, 32);
+    RenderTarget* dst = make_target(64, 64);
+    src->activate();
+    src->clear_color_buffer(0, 0, 1, 0, 1);
+    dst->activate();
+    dst->clear_color_buffer(0, 0, 0, 0, 1);
+    dst->deactivate();
+
+    EXPECT_EQ(renderer()->fbo_blit(src->get_fbo(), 0, 0, 32, 32, src->get_fbo(), 0, 0, 32, 32, true, false),
+              0);
+    ASSERT_EQ(renderer()->fbo_blit(src->get_fbo(), 0, 0, 32, 32, dst->get_fbo(), 0, 0, 16, 16, true, false),
+              1);
+    EXPECT_EQ(renderer()->fbo_get_current_bound(), 0u);
+    EXPECT_TRUE(pixel_near(target_pixel(dst, 8, 8), Rgba{0, 255, 0, 255}, 0));
+    EXPECT_TRUE(pixel_near(target_pixel(dst, 20, 20), Rgba{0, 0, 0, 255}, 0));
+
+    // To the window, which is framebuffer 0.
+    renderer()->clear_color_buffer(0, 0, 0, 1);
+    ASSERT_EQ(renderer()->fbo_copy_color_buffer(src->get_fbo(), 0, 32, 32, 0), 1);
+    EXPECT_TRUE(pixel_near(read_pixel(5, 5), Rgba{0, 255, 0, 255}, 0));
+    EXPECT_TRUE(pixel_near(read_pixel(40, 40), Rgba{0, 0, 0, 255}, 0));
+    EXPECT_EQ(renderer()->fbo_copy_color_buffer_to_bound_fbo(0, 32, 32, 0), 0);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(RenderTargetGlTest, IncompleteTargetReportsItsStatus)
+{
+    RenderTarget* rt = renderer()->create_render_target();
+    // BGR has no colour-renderable renderbuffer form.
+    EXPECT_EQ(rt->create_render_buffer_target(8, 8, PIXEL_FORMAT_BGR_U8, false, 1, false, 0), 0);
+    const std::string error = rt->get_error_str();
+    EXPECT_EQ(error.rfind("RenderTargetOpenGL - FBO creation error: ", 0), 0u) << error;
+    EXPECT_EQ(error.substr(error.size() - 2), "\r\n");
+    EXPECT_EQ(rt->get_error_str_size(), error.size());
+    rt->clear_error_str();
+    EXPECT_EQ(rt->get_error_str_size(), 0u);
+    EXPECT_EQ(rt->kill(), 1);
+    EXPECT_EQ(rt->create_target(0, 8, PIXEL_FORMAT_RGBA_U8, false, false, false, 0), 0);
+    glGetError();
+}
