@@ -1,45 +1,147 @@
-// morva-demo: a host program that starts the engine, reports what it
-// found and stops it again. It uses only the public interface.
+// morva-demo: a host program that opens its own X11 window (or a private
+// Xvfb when there is no display), has the engine create an OpenGL context
+// on it, builds a small lit and textured scene, animates it, reports frames
+// per second and the GPU it ran on, and writes a screenshot. It uses only
+// the engine's public interface plus its own Xlib window.
 #include <morva/morva.h>
 
+#include "scene.h"
+#include "x_host.h"
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 using namespace morva;
 
 namespace {
 
+struct Options {
+    double seconds = -1.0;  // < 0: until the window closes (a private server: 4 s)
+    std::string screenshot = "morva-demo.jpg";
+    std::string data_dir = MORVA_DEMO_DATA_DIR;
+    int width = 960;
+    int height = 540;
+};
+
+bool parse(int argc, char** argv, Options& o)
+{
+    for (int i = 1; i < argc; ++i) {
+        const bool has_value = i + 1 < argc;
+        if (!strcmp(argv[i], "--seconds") && has_value)
+            o.seconds = atof(argv[++i]);
+        else if (!strcmp(argv[i], "--screenshot") && has_value)
+            o.screenshot = argv[++i];
+        else if (!strcmp(argv[i], "--data") && has_value)
+            o.data_dir = std::string(argv[++i]) + "/";
+        else {
+            fprintf(stderr, "usage: morva-demo [--seconds S] [--screenshot FILE.jpg] [--data DIR]\n");
+            return false;
+        }
+    }
+    return true;
+}
+
 void print_engine_facts()
 {
     Kernel* k = Kernel::get();
-    printf("morva %d.%d.%d (build %d), codename \"%s\"\n", k->get_version_major(), k->get_version_minor(),
-           k->get_version_patch(), k->get_version_build(), core::get_engine_codename());
-    printf("platform: %s, %d-bit\n", core::get_platform_name(), core::get_platform_bitness());
-    printf("system:   %s %s (%s)\n", k->get_linux_sysname(), k->get_linux_release(), k->get_linux_machine());
-    printf("          %s\n", k->get_linux_version());
-}
-
-void print_plugins()
-{
+    printf("morva %d.%d.%d, codename \"%s\", on %s %s (%s, %d-bit)\n", k->get_version_major(),
+           k->get_version_minor(), k->get_version_patch(), core::get_engine_codename(), k->get_linux_sysname(),
+           k->get_linux_release(), k->get_linux_machine(), core::get_platform_bitness());
     PluginMgr* mgr = PluginMgr::get();
-    printf("plug-ins: %lu registered\n", mgr->get_num_plugins());
     for (unsigned long i = 0; i < mgr->get_num_plugins(); ++i) {
         Plugin* p = mgr->get_plugin_by_index(i);
-        printf("  [%d] %s v%d.%d.%d (type %d) - %s. By %s\n", p->get_id(), p->get_name(),
-               p->get_version_major(), p->get_version_minor(), p->get_version_patch(),
-               static_cast<int>(p->get_type()), p->get_description(), p->get_author());
+        printf("  plug-in %d: %s - %s\n", p->get_id(), p->get_name(), p->get_description());
     }
 }
 
-} // namespace
-
-int main()
+void print_gpu_facts(Renderer* renderer, RenderWindow* window)
 {
+    int major = 0, minor = 0;
+    window->get_opengl_version(&major, &minor);
+    printf("GPU: %s / %s\n", renderer->get_renderer_vendor(), renderer->get_renderer_model());
+    printf("OpenGL %s (%d.%d), GLSL %s, %zu extensions\n", renderer->get_api_version(), major, minor,
+           renderer->get_shading_language_version(), window->get_num_opengl_extensions());
+}
+
+// Frames until the time is up or the user closes the window.
+void run_loop(demo::XHost& host, demo::Scene& scene, Renderer* renderer, RenderWindow* window, double seconds)
+{
+    Timer clock;
+    unsigned long frames = 0;
+    double elapsed = 0.0;
+    double last_report = 0.0;
+    unsigned long frames_at_report = 0;
+    while (host.poll_events()) {
+        elapsed = static_cast<double>(clock.getMicroseconds()) * 1e-6;
+        if (seconds >= 0.0 && elapsed >= seconds)
+            break;
+        scene.animate(static_cast<float>(elapsed));
+        renderer->clear_color_buffer(0.08f, 0.09f, 0.12f, 1.0f);
+        renderer->clear_depth_buffer(1.0f);
+        scene.render(renderer);
+        window->display_framebuffer();
+        ++frames;
+        if (elapsed - last_report >= 1.0) {
+            printf("  %.1f s: %.1f frames per second\n", elapsed,
+                   static_cast<double>(frames - frames_at_report) / (elapsed - last_report));
+            last_report = elapsed;
+            frames_at_report = frames;
+        }
+    }
+    if (elapsed > 0.0)
+        printf("%lu frames in %.2f s: %.1f frames per second\n", frames, elapsed,
+               static_cast<double>(frames) / elapsed);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!parse(argc, argv, options))
+        return 2;
+
+    demo::XHost host;
+    if (!host.open(options.width, options.height, "morva-demo")) {
+        fprintf(stderr, "morva-demo: no X display and no Xvfb to start\n");
+        return 1;
+    }
+    if (options.seconds < 0.0 && host.on_private_server())
+        options.seconds = 4.0;
+
     if (!core::start("_morva_log.txt", true, nullptr, nullptr)) {
         fprintf(stderr, "morva-demo: the engine did not start\n");
         return 1;
     }
     print_engine_facts();
-    print_plugins();
+
+    int status = 1;
+    Renderer* renderer = Kernel::get()->load_core_opengl_renderer_plugin(true);
+    RenderWindow* window = renderer ? renderer->create_render_window() : nullptr;
+    RenderWindow_ExtraData extra;
+    extra.core_profile = false;
+    demo::Scene scene;
+    if (!window || !window->initialize(host.display(), &host.window(), options.width, options.height, "4X MSAA",
+                                       nullptr, &extra)) {
+        fprintf(stderr, "morva-demo: no OpenGL context on the window\n");
+    } else if (!renderer->initialize() || !renderer->start()) {
+        fprintf(stderr, "morva-demo: the renderer did not start\n");
+    } else if (!scene.build(renderer, options.data_dir.c_str(), options.width, options.height)) {
+        fprintf(stderr, "morva-demo: the scene could not be built\n");
+    } else {
+        print_gpu_facts(renderer, window);
+        renderer->set_depth_test_state(true);
+        run_loop(host, scene, renderer, window, options.seconds);
+        if (TextureMgr::get()->do_screenshot(renderer, options.screenshot.c_str())) {
+            printf("screenshot: %s\n", options.screenshot.c_str());
+            status = 0;
+        } else {
+            fprintf(stderr, "morva-demo: the screenshot was not written\n");
+        }
+    }
+    scene.destroy(renderer);
     core::stop("morva-demo done.");
-    return 0;
+    return status;
 }

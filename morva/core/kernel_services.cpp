@@ -6,6 +6,7 @@
 #include <morva/core/plugin_mgr.h>
 #include <morva/shading/gpu_program_mgr.h>
 #include <morva/shading/image_codec_stb.h>
+#include <morva/shading/material_mgr.h>
 #include <morva/shading/texture_mgr.h>
 
 #include <new>
@@ -54,6 +55,7 @@ void Kernel::run_start_hooks()
 {
     load_core_plugins();
     GpuProgramMgr::get()->start(nullptr);
+    MaterialMgr::get()->start(nullptr);
     TextureMgr::get()->start(nullptr);
     TextureMgr::get()->register_all_image_codec_plugins();
 }
@@ -62,6 +64,7 @@ void Kernel::run_start_hooks()
 // held by the texture manager among them) are unloaded.
 void Kernel::run_stop_hooks()
 {
+    MaterialMgr::get()->stop(nullptr);
     TextureMgr::get()->stop(nullptr);
     GpuProgramMgr::get()->stop(nullptr);
     m_core_loader_3ds = nullptr;

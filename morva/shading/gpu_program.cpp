@@ -155,6 +155,7 @@ FILE_READ read_file(const char* path, char** text, size_t* size)
 GpuProgram::GpuProgram() : m_data(new GpuProgramData), m_messages(nullptr)
 {
     set_type(NODE_TYPE_GPU_PROGRAM);
+    m_data->owner = this;
 }
 
 GpuProgram::~GpuProgram()

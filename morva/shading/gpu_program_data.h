@@ -9,6 +9,7 @@
 
 namespace morva {
 
+class Node;
 class UniformBufferData;
 
 // Shader stage of a GPU program. Arrays indexed by it have
@@ -252,6 +253,9 @@ public:
     unsigned int shader_ids[kGpuShaderTypeCount] = {};
     int renderer_id = 0;
     bool uniform_locations_resolved = false;
+    // The program holding this record, so the renderer can name it in its
+    // error reports; null for a record that stands alone.
+    const Node* owner = nullptr;
 
 private:
     GpuProgramUniform* record(const char* name, GPU_SHADER_UNIFORM kind);

@@ -311,3 +311,24 @@ TEST_F(KernelTest, TextureManagerHoldsTheCodecWhileStarted)
 }
 
 }  // namespace
+
+#include <morva/shading/material.h>
+#include <morva/shading/material_mgr.h>
+
+namespace {
+
+TEST_F(KernelTest, StopReleasesMaterialsBeforeTheirProgramsAndTextures)
+{
+    Kernel::get()->start();
+    Material* material = MaterialMgr::get()->create_material("m");
+    GpuProgram* program = GpuProgramMgr::get()->create_gpu_program("p");
+    ASSERT_NE(material, nullptr);
+    ASSERT_NE(program, nullptr);
+    material->set_gpu_program(program);
+    EXPECT_EQ(program->get_ref(), 2);
+    Kernel::get()->stop();
+    EXPECT_EQ(MaterialMgr::get()->get_num_resources(), 0u);
+    EXPECT_EQ(GpuProgramMgr::get()->get_num_resources(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+#pragma once
+
+// The demo's scene: a few lit, textured meshes built through the engine's
+// Mesh interface, one camera and one light.
+
+#include <morva/morva.h>
+
+#include <vector>
+
+namespace demo {
+
+struct Scene {
+    morva::GpuProgram* program = nullptr;
+    morva::Material* material = nullptr;
+    morva::Camera* camera = nullptr;
+    morva::Light* light = nullptr;
+    morva::Mesh* ground = nullptr;
+    std::vector<morva::Mesh*> cubes;
+
+    // data_dir ends with '/'.
+    bool build(morva::Renderer* renderer, const char* data_dir, int width, int height);
+    void animate(float seconds);
+    void render(morva::Renderer* renderer);
+    void destroy(morva::Renderer* renderer);
+};
+
+}  // namespace demo

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <morva/geometry/mesh_data.h>
+#include <morva/geometry/vertex.h>
+#include <morva/math/vec.h>
+#include <morva/scene/object.h>
+
+namespace morva {
+
+class Renderer;
+
+// An object that draws triangles. It holds one reference on a MeshData in
+// the vertex layout chosen at construction (meshes may share one), offers
+// the mesh-level operations on it, and draws it through the renderer's
+// mesh vertex buffers with its first material bound.
+//
+// Allocate vertices before faces: the index width follows the vertex count.
+// Without data (an unknown vertex format) every operation fails quietly.
+class Mesh : public Object {
+public:
+    Mesh();
+    explicit Mesh(VERTEX_FORMAT format);
+    ~Mesh() override;
+
+    int _cleanup(Renderer* renderer) override;
+    int _build() override;
+    void _render(Renderer* renderer) override;
+    int get_renderer_id() override;
+    void render_geometry(Renderer* renderer) override;
+    void render_geometry_prepare(Renderer* renderer) override;
+    void render_geometry_draw(Renderer* renderer) override;
+    void render_geometry_finish(Renderer* renderer) override;
+    void set_tessellation_state(bool state, Node* node) override;
+    unsigned long get_num_vertices(Node* node) override;
+    unsigned long get_num_faces(Node* node) override;
+    Vertex* get_vertex(unsigned long index) override;
+    Vertex get_vertex_v2(unsigned long index) override;
+    // Counter-clockwise faces get normals pointing towards the viewer.
+    int compute_faces_normal(Node* node) override;
+    // Unweighted average of the stored face normals around each vertex:
+    // run compute_faces_normal first.
+    int compute_vertices_normal(Node* node) override;
+    // Vertices at the same place (within `tolerance` on each axis) share
+    // the average of their normals.
+    int average_vertices_normal(float tolerance, Node* node) override;
+    void scale_vertices_position(const vec4& scale, Node* node) override;
+    void flip_faces(Node* node) override;
+    void flip_vertex_normals(Node* node) override;
+    void set_vertices_color(const vec4& color, Node* node) override;
+    using Object::set_vertices_color;
+    void set_vertices_color(float r, float g, float b, float a, Node* node);
+    int update_bounding_sphere(Node* node) override;
+
+    // Data attachment. Letting go of the last reference destroys the data
+    // and, with a renderer, its GPU buffers.
+    int init_mesh_data(Renderer* renderer, VERTEX_FORMAT format);
+    int _set_mesh_data(Renderer* renderer, MeshData* data);
+    int share_mesh_data(Renderer* renderer, Mesh* other);
+    int cleanup_mesh_data(Renderer* renderer);
+    MeshData* get_mesh_data() const;
+    void free_mesh_data();
+
+    int set_vertex_alloc_params(bool separate_arrays, int alignment);
+    // Failures are logged; the counts are back at 0 afterwards.
+    int alloc_vertex_data(unsigned long count);
+    int alloc_user_vertex_attribs(unsigned long count);
+    // Every face starts as (0, 0, 0) with normal (0, 0, 0, 1) and no
+    // material (-1).
+    int alloc_face_data(unsigned long count, bool force_32bit);
+    void free_vertex_attrib_array(VertexAttribArray& array);
+
+    void set_vertex_position(unsigned long index, const vec4& position);
+    void set_vertex_position_w(unsigned long index, float w);
+    vec4 get_vertex_position(unsigned long index) const;
+    int get_vertex_absolute_position(unsigned long index, vec4* out);
+    void set_vertex_normal(unsigned long index, const vec4& normal);
+    vec4 get_vertex_normal(unsigned long index) const;
+    void set_vertex_tangent(unsigned long index, const vec4& tangent);
+    vec4 get_vertex_tangent(unsigned long index) const;
+    void set_vertex_color(unsigned long index, const vec4& color);
+    vec4 get_vertex_color(unsigned long index) const;
+    // Units 0 and 1; other units are ignored when setting and read unit 0.
+    void set_vertex_uv(unsigned long index, const vec4& uv, int unit);
+    vec4 get_vertex_uv(unsigned long index, int unit) const;
+    void set_user_vertex_attrib(unsigned long array, unsigned long index, const vec4& value);
+    vec4 get_user_vertex_attrib(unsigned long array, unsigned long index) const;
+
+    void set_face_indexes(unsigned long face, unsigned int a, unsigned int b, unsigned int c);
+    // Null outputs are skipped.
+    void get_face_indexes(unsigned long face, unsigned int* a, unsigned int* b, unsigned int* c) const;
+    int set_face_material(int material, unsigned long face);
+    void set_material_to_all_faces(int material);
+    void set_draw_start_end_vertex(unsigned long start, unsigned long end);
+
+    void set_render_wireframe_quad_state(bool state);
+    bool get_render_wireframe_quad_state() const;
+
+    void* map_vertex_buffer(Renderer* renderer);
+    // Separate-array meshes only.
+    vec4* map_vertex_buffer_vec4(Renderer* renderer);
+    int unmap_vertex_buffer(Renderer* renderer);
+    void* get_map_vertex_buffer() const;
+    vec4* get_mapped_vertex_buffer_vec4() const;
+
+    // Turns the staged vertices and faces into the mesh's geometry; 0 when
+    // nothing usable is staged.
+    int _user_geometry_build();
+
+    struct MeshBuildUserGeometryData;
+
+private:
+    MeshData* m_mesh_data = nullptr;
+    MeshBuildUserGeometryData* m_user_geometry = nullptr;
+};
+
+} // namespace morva
