@@ -25,8 +25,9 @@ build: setup $(BUILD)/CMakeCache.txt
 build-asan: setup $(ASAN_BUILD)/CMakeCache.txt
 	@$(CMAKE) --build $(ASAN_BUILD) -j $(JOBS)
 
+# The demo opens the user's display, or starts its own Xvfb without one.
 demo: build
-	@bash scripts/with-x.sh $(BUILD)/examples/morva-demo
+	@$(BUILD)/examples/demo/morva-demo --screenshot $(BUILD)/morva-demo.jpg
 
 test-normal: build
 	@echo "== tests: normal build =="

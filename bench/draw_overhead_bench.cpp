@@ -1,0 +1,210 @@
+// Draw overhead: the CPU cost of drawing N small meshes, each with its own
+// transform, through the engine against a hand-written OpenGL loop issuing
+// what a minimal renderer would (program, vertex array, model-view-
+// projection uniform, draw). Triangles have zero area, so the rasterizer
+// does no work and only the CPU side is measured. Both run in one process
+// and one context, interleaved, and the program prints ns per draw and the
+// ratio engine / raw.
+#include <morva/morva.h>
+
+#define GL_GLEXT_PROTOTYPES
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+using namespace morva;
+
+namespace {
+
+const char* const kProgram = R"([Vertex_Shader]
+#version 150
+in vec4 morva_Position;
+uniform mat4 morva_ModelViewProjectionMatrix;
+void main() { gl_Position = morva_ModelViewProjectionMatrix * morva_Position; }
+[Pixel_Shader]
+#version 150
+out vec4 color;
+void main() { color = vec4(1.0); }
+)";
+
+const char* const kRawVertex = "#version 150\nin vec4 pos;\nuniform mat4 mvp;\n"
+                               "void main() { gl_Position = mvp * pos; }\n";
+const char* const kRawPixel = "#version 150\nout vec4 color;\nvoid main() { color = vec4(1.0); }\n";
+
+using Clock = std::chrono::steady_clock;
+
+// One degenerate triangle: three times the same point.
+Mesh* make_mesh(Material* material, float x, float y)
+{
+    Mesh* mesh = new Mesh();
+    mesh->alloc_vertex_data(3);
+    mesh->alloc_face_data(1, false);
+    for (unsigned long i = 0; i < 3; ++i)
+        mesh->set_vertex_position(i, vec4(0, 0, 0, 1));
+    mesh->set_face_indexes(0, 0, 1, 2);
+    mesh->set_position(x, y, -5.0f);
+    mesh->add_material(material, nullptr);
+    return mesh;
+}
+
+struct RawScene {
+    GLuint program = 0;
+    GLint mvp_location = -1;
+    std::vector<GLuint> vaos;
+    std::vector<GLuint> buffers;
+    std::vector<mat4> models;
+};
+
+GLuint compile(GLenum type, const char* text)
+{
+    GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &text, nullptr);
+    glCompileShader(s);
+    return s;
+}
+
+void build_raw(RawScene& raw, size_t n)
+{
+    GLuint vs = compile(GL_VERTEX_SHADER, kRawVertex);
+    GLuint ps = compile(GL_FRAGMENT_SHADER, kRawPixel);
+    raw.program = glCreateProgram();
+    glAttachShader(raw.program, vs);
+    glAttachShader(raw.program, ps);
+    glBindAttribLocation(raw.program, 0, "pos");
+    glLinkProgram(raw.program);
+    raw.mvp_location = glGetUniformLocation(raw.program, "mvp");
+    raw.vaos.resize(n);
+    raw.buffers.resize(2 * n);
+    glGenVertexArrays(static_cast<GLsizei>(n), raw.vaos.data());
+    glGenBuffers(static_cast<GLsizei>(2 * n), raw.buffers.data());
+    const float vertices[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const unsigned int indices[3] = {0, 1, 2};
+    for (size_t i = 0; i < n; ++i) {
+        glBindVertexArray(raw.vaos[i]);
+        glBindBuffer(GL_ARRAY_BUFFER, raw.buffers[2 * i]);
+        glBufferData(GL_ARRAY_BUFFER, sizeof(vertices), vertices, GL_STATIC_DRAW);
+        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
+        glEnableVertexAttribArray(0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, raw.buffers[2 * i + 1]);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(indices), indices, GL_STATIC_DRAW);
+        mat4 m;
+        m.init_translate(static_cast<float>(i % 100) * 0.01f, static_cast<float>(i / 100) * 0.01f, -5.0f);
+        raw.models.push_back(m);
+    }
+    glBindVertexArray(0);
+}
+
+// What a hand-written renderer does per object: bind its vertex array,
+// send its model-view-projection, draw.
+double raw_frame(const RawScene& raw, const mat4& view_projection)
+{
+    const auto start = Clock::now();
+    glUseProgram(raw.program);
+    for (size_t i = 0; i < raw.vaos.size(); ++i) {
+        const mat4 mvp = view_projection * raw.models[i];
+        glBindVertexArray(raw.vaos[i]);
+        glUniformMatrix4fv(raw.mvp_location, 1, GL_FALSE, mvp.m);
+        glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
+    }
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glFinish();
+    return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+}
+
+double engine_frame(Renderer* renderer, Camera* camera, const std::vector<Mesh*>& meshes)
+{
+    const auto start = Clock::now();
+    camera->bind(renderer, true, false, true, true, false);
+    for (Mesh* mesh : meshes)
+        mesh->render(renderer, nullptr);
+    glFinish();
+    return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void run(Renderer* renderer, Material* material, Camera* camera, size_t n)
+{
+    std::vector<Mesh*> meshes;
+    for (size_t i = 0; i < n; ++i) {
+        Mesh* mesh = make_mesh(material, static_cast<float>(i % 100) * 0.01f, static_cast<float>(i / 100) * 0.01f);
+        mesh->init(renderer, nullptr);
+        meshes.push_back(mesh);
+    }
+    RawScene raw;
+    build_raw(raw, n);
+    const mat4 view_projection = camera->get_projection_matrix() * camera->get_view_matrix();
+
+    // Warm up both (buffer uploads happen on the first engine frame).
+    for (int i = 0; i < 3; ++i) {
+        engine_frame(renderer, camera, meshes);
+        raw_frame(raw, view_projection);
+    }
+    std::vector<double> engine, hand;
+    for (int round = 0; round < 15; ++round) {
+        engine.push_back(engine_frame(renderer, camera, meshes));
+        hand.push_back(raw_frame(raw, view_projection));
+    }
+    const double e = median(engine) / static_cast<double>(n);
+    const double r = median(hand) / static_cast<double>(n);
+    printf("N = %6zu   engine %8.1f ns/draw   raw GL %8.1f ns/draw   ratio %.2f\n", n, e, r, e / r);
+
+    for (Mesh* mesh : meshes)
+        mesh->release(renderer, nullptr);
+    glDeleteVertexArrays(static_cast<GLsizei>(raw.vaos.size()), raw.vaos.data());
+    glDeleteBuffers(static_cast<GLsizei>(raw.buffers.size()), raw.buffers.data());
+    glDeleteProgram(raw.program);
+}
+
+}  // namespace
+
+int main()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        fprintf(stderr, "draw overhead bench: needs an X display (run it through scripts/with-x.sh)\n");
+        return 1;
+    }
+    Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 256, 256, 0, 0, 0);
+    XMapWindow(display, window);
+    XSync(display, False);
+
+    core::start(nullptr, false, nullptr, nullptr);
+    Renderer* renderer = Kernel::get()->load_core_opengl_renderer_plugin(true);
+    RenderWindow* rw = renderer->create_render_window();
+    if (!rw->initialize(display, &window, 256, 256, "Off", nullptr, nullptr) || !renderer->initialize() ||
+        !renderer->start()) {
+        fprintf(stderr, "draw overhead bench: no OpenGL context\n");
+        return 1;
+    }
+    GpuProgram* program =
+        GpuProgramMgr::get()->create_gpu_program_from_memory(renderer, kProgram, strlen(kProgram), "bench");
+    Material* material = MaterialMgr::get()->create_material("bench");
+    material->set_gpu_program(program);
+    Camera* camera = new Camera();
+    camera->set_viewport(0, 0, 256, 256);
+    camera->build_projection_persp(60, 1, 0.1f, 100, true);
+    camera->set_view_params(vec4(0, 0, 0, 1), vec4(0, 0, -1, 1), vec4(0, 1, 0, 0), true);
+
+    printf("draw overhead, %s\n", renderer->get_renderer_model());
+    for (size_t n : {size_t(1000), size_t(10000)})
+        run(renderer, material, camera, n);
+
+    camera->release(renderer, nullptr);
+    core::stop(nullptr);
+    XDestroyWindow(display, window);
+    XCloseDisplay(display);
+    return 0;
+}
