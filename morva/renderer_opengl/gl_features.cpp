@@ -30,6 +30,7 @@ void GlFeatures::clear()
     minor = 0;
     core_profile = false;
     extensions.clear();
+    m_answers = Answers();
 }
 
 bool GlFeatures::read()
@@ -56,6 +57,13 @@ bool GlFeatures::read()
         glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &mask);
         core_profile = (mask & GL_CONTEXT_CORE_PROFILE_BIT) != 0;
     }
+    const bool listed = read_extensions();
+    settle_answers();
+    return listed;
+}
+
+bool GlFeatures::read_extensions()
+{
     // Core profiles have no single extension string; 3.0 and later list
     // the names one by one.
     auto get_stringi = reinterpret_cast<PFNGLGETSTRINGIPROC>(
@@ -82,40 +90,18 @@ bool GlFeatures::at_least(int want_major, int want_minor) const
     return major > want_major || (major == want_major && minor >= want_minor);
 }
 
-bool GlFeatures::has_extension(const char* name) const
-{
-    return name && extensions.count(name) > 0;
-}
+bool GlFeatures::has_extension(const char* name) const { return name && extensions.count(name) > 0; }
 
-bool GlFeatures::instanced_draw() const
+void GlFeatures::settle_answers()
 {
-    return at_least(3, 1) || has_extension("GL_ARB_draw_instanced");
-}
-
-bool GlFeatures::instanced_arrays() const
-{
-    return at_least(3, 3) || has_extension("GL_ARB_instanced_arrays");
-}
-
-bool GlFeatures::compute_shaders() const
-{
-    return at_least(4, 3) || has_extension("GL_ARB_compute_shader");
-}
-
-bool GlFeatures::framebuffer_blit() const
-{
-    return at_least(3, 0) || has_extension("GL_ARB_framebuffer_object") ||
-           has_extension("GL_EXT_framebuffer_blit");
-}
-
-bool GlFeatures::image_load_store() const
-{
-    return at_least(4, 2) || has_extension("GL_ARB_shader_image_load_store");
-}
-
-bool GlFeatures::bindless_textures() const
-{
-    return has_extension("GL_ARB_bindless_texture");
+    m_answers.instanced_draw = at_least(3, 1) || has_extension("GL_ARB_draw_instanced");
+    m_answers.instanced_arrays = at_least(3, 3) || has_extension("GL_ARB_instanced_arrays");
+    m_answers.compute_shaders = at_least(4, 3) || has_extension("GL_ARB_compute_shader");
+    m_answers.framebuffer_blit = at_least(3, 0) || has_extension("GL_ARB_framebuffer_object") ||
+                                 has_extension("GL_EXT_framebuffer_blit");
+    m_answers.image_load_store = at_least(4, 2) || has_extension("GL_ARB_shader_image_load_store");
+    m_answers.bindless_textures = has_extension("GL_ARB_bindless_texture");
+    m_answers.shader_doubles = at_least(4, 0) || has_extension("GL_ARB_gpu_shader_fp64");
 }
 
 } // namespace morva

@@ -27,13 +27,32 @@ struct GlFeatures {
     bool has_extension(const char* name) const;
 
     bool shader_objects() const { return at_least(2, 0); }
-    bool instanced_draw() const;
-    bool instanced_arrays() const;
+    bool instanced_draw() const { return m_answers.instanced_draw; }
+    bool instanced_arrays() const { return m_answers.instanced_arrays; }
     bool indexed_integer_queries() const { return at_least(3, 0); }
-    bool compute_shaders() const;
-    bool framebuffer_blit() const;
-    bool image_load_store() const;
-    bool bindless_textures() const;
+    bool compute_shaders() const { return m_answers.compute_shaders; }
+    bool framebuffer_blit() const { return m_answers.framebuffer_blit; }
+    bool image_load_store() const { return m_answers.image_load_store; }
+    bool bindless_textures() const { return m_answers.bindless_textures; }
+    bool shader_doubles() const { return m_answers.shader_doubles; }
+
+private:
+    // Draw paths ask these on every call; an extension lookup hashes the
+    // name each time, so the answers are worked out once per read.
+    struct Answers {
+        bool instanced_draw = false;
+        bool instanced_arrays = false;
+        bool compute_shaders = false;
+        bool framebuffer_blit = false;
+        bool image_load_store = false;
+        bool bindless_textures = false;
+        bool shader_doubles = false;
+    };
+
+    bool read_extensions();
+    void settle_answers();
+
+    Answers m_answers;
 };
 
 } // namespace morva

@@ -24,10 +24,7 @@ template <class Fn, class Value> void call_array(Fn fn, int location, Value* val
         fn(location, count, values);
 }
 
-bool doubles_usable(const GlFeatures& features)
-{
-    return features.at_least(4, 0) || features.has_extension("GL_ARB_gpu_shader_fp64");
-}
+bool doubles_usable(const GlFeatures& features) { return features.shader_doubles(); }
 
 // Location by name, looked up on every call; -1 when it cannot be asked.
 GLint location_of(const GlFunc& gl, const GpuProgramData* data, const char* name)
