@@ -65,13 +65,29 @@ bool XHost::start_private_server()
     return true;
 }
 
+namespace {
+
+// A server that has only just started, or one under load, may refuse the
+// first connections for a moment.
+Display* open_display_patiently()
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (Display* d = XOpenDisplay(nullptr))
+            return d;
+        usleep(100 * 1000);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 bool XHost::open(int width, int height, const char* title)
 {
     m_display = XOpenDisplay(nullptr);
     if (!m_display) {
         if (!start_private_server())
             return false;
-        m_display = XOpenDisplay(nullptr);
+        m_display = open_display_patiently();
     }
     if (!m_display)
         return false;
