@@ -2,7 +2,6 @@
 
 #include <morva/core/log.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 
@@ -20,9 +19,8 @@ MeshData::MeshData()
 
 MeshData::~MeshData()
 {
-    // Virtual calls do not reach a variant from here, so everything this
-    // class owns is released directly, whatever the counts say.
-    release_base_layout();
+    // The vertex layouts release themselves; the rest this class owns is
+    // released here, whatever the counts say.
     free_user_vertex_attribs();
     delete[] vertex_particles;
     free_face_data();
@@ -31,46 +29,13 @@ MeshData::~MeshData()
     free_instance_arrays();
 }
 
-vec4* MeshData::position_slot(unsigned long index) const
+void MeshData::use_vertex_layout(VertexLayout& layout, const char* log_name)
 {
-    return separate_arrays ? at(m_positions.data, index)
-                           : (at(m_vertices, index) ? &m_vertices[index].position : nullptr);
+    m_layout = &layout;
+    m_layout_log_name = log_name;
 }
 
-vec4* MeshData::color_slot(unsigned long index) const
-{
-    return separate_arrays ? at(m_colors.data, index)
-                           : (at(m_vertices, index) ? &m_vertices[index].color : nullptr);
-}
-
-vec4* MeshData::normal_slot(unsigned long index) const
-{
-    return separate_arrays ? at(m_normals.data, index)
-                           : (at(m_vertices, index) ? &m_vertices[index].normal : nullptr);
-}
-
-vec4* MeshData::uv0_slot(unsigned long index) const
-{
-    return separate_arrays ? at(m_uv0s.data, index)
-                           : (at(m_vertices, index) ? &m_vertices[index].uv0 : nullptr);
-}
-
-vec4* MeshData::uv1_slot(unsigned long index) const
-{
-    return separate_arrays ? at(m_uv1s.data, index)
-                           : (at(m_vertices, index) ? &m_vertices[index].uv1 : nullptr);
-}
-
-vec4* MeshData::tangent_slot(unsigned long index) const
-{
-    return separate_arrays ? at(m_tangents.data, index)
-                           : (at(m_vertices, index) ? &m_vertices[index].tangent : nullptr);
-}
-
-Vertex* MeshData::get_vertex(unsigned long index)
-{
-    return separate_arrays ? nullptr : at(m_vertices, index);
-}
+Vertex* MeshData::get_vertex(unsigned long index) { return m_layout->base_vertex(span(), index); }
 
 Vertex MeshData::get_vertex_v2(unsigned long index)
 {
@@ -78,84 +43,48 @@ Vertex MeshData::get_vertex_v2(unsigned long index)
     if (index >= num_vertices) {
         return v;
     }
-    v.position = read(position_slot(index));
-    v.color = read(color_slot(index));
-    v.normal = read(normal_slot(index));
-    v.uv0 = read(uv0_slot(index));
-    v.uv1 = read(uv1_slot(index));
-    v.tangent = read(tangent_slot(index));
+    v.position = read(VertexAttrib::position, index);
+    v.color = read(VertexAttrib::color, index);
+    v.normal = read(VertexAttrib::normal, index);
+    v.uv0 = read(VertexAttrib::uv0, index);
+    v.uv1 = read(VertexAttrib::uv1, index);
+    v.tangent = read(VertexAttrib::tangent, index);
     return v;
 }
 
-unsigned int MeshData::get_vertex_elt_size() const
-{
-    return sizeof(Vertex);
-}
+unsigned int MeshData::get_vertex_elt_size() const { return m_layout->record_size(); }
 
-void* MeshData::get_vertex_ptr()
-{
-    return separate_arrays ? nullptr : m_vertices;
-}
+void* MeshData::get_vertex_ptr() { return m_layout->records(separate_arrays); }
 
 unsigned int MeshData::get_position_elt_size() const
 {
-    return sizeof(vec4);
+    return m_layout->element_size(VertexAttrib::position);
 }
 
-unsigned int MeshData::get_color_elt_size() const
-{
-    return sizeof(vec4);
-}
+unsigned int MeshData::get_color_elt_size() const { return m_layout->element_size(VertexAttrib::color); }
 
-unsigned int MeshData::get_normal_elt_size() const
-{
-    return sizeof(vec4);
-}
+unsigned int MeshData::get_normal_elt_size() const { return m_layout->element_size(VertexAttrib::normal); }
 
-unsigned int MeshData::get_uv0_elt_size() const
-{
-    return sizeof(vec4);
-}
+unsigned int MeshData::get_uv0_elt_size() const { return m_layout->element_size(VertexAttrib::uv0); }
 
-unsigned int MeshData::get_uv1_elt_size() const
-{
-    return sizeof(vec4);
-}
+unsigned int MeshData::get_uv1_elt_size() const { return m_layout->element_size(VertexAttrib::uv1); }
 
-unsigned int MeshData::get_tangent_elt_size() const
-{
-    return sizeof(vec4);
-}
+unsigned int MeshData::get_tangent_elt_size() const { return m_layout->element_size(VertexAttrib::tangent); }
 
 unsigned int MeshData::get_position_vector_dim() const
 {
-    return 4;
+    return m_layout->vector_dim(VertexAttrib::position);
 }
 
-unsigned int MeshData::get_color_vector_dim() const
-{
-    return 4;
-}
+unsigned int MeshData::get_color_vector_dim() const { return m_layout->vector_dim(VertexAttrib::color); }
 
-unsigned int MeshData::get_normal_vector_dim() const
-{
-    return 4;
-}
+unsigned int MeshData::get_normal_vector_dim() const { return m_layout->vector_dim(VertexAttrib::normal); }
 
-unsigned int MeshData::get_uv0_vector_dim() const
-{
-    return 4;
-}
+unsigned int MeshData::get_uv0_vector_dim() const { return m_layout->vector_dim(VertexAttrib::uv0); }
 
-unsigned int MeshData::get_uv1_vector_dim() const
-{
-    return 4;
-}
+unsigned int MeshData::get_uv1_vector_dim() const { return m_layout->vector_dim(VertexAttrib::uv1); }
 
-unsigned int MeshData::get_tangent_vector_dim() const
-{
-    return 4;
-}
+unsigned int MeshData::get_tangent_vector_dim() const { return m_layout->vector_dim(VertexAttrib::tangent); }
 
 unsigned int MeshData::get_position_size() const
 {
@@ -187,70 +116,34 @@ unsigned int MeshData::get_tangent_size() const
     return static_cast<unsigned int>(get_tangent_elt_size() * num_vertices);
 }
 
-void* MeshData::get_position_ptr()
-{
-    return separate_arrays ? m_positions.data : nullptr;
-}
+void* MeshData::get_position_ptr() { return m_layout->array(VertexAttrib::position, separate_arrays); }
 
-void* MeshData::get_color_ptr()
-{
-    return separate_arrays ? m_colors.data : nullptr;
-}
+void* MeshData::get_color_ptr() { return m_layout->array(VertexAttrib::color, separate_arrays); }
 
-void* MeshData::get_normal_ptr()
-{
-    return separate_arrays ? m_normals.data : nullptr;
-}
+void* MeshData::get_normal_ptr() { return m_layout->array(VertexAttrib::normal, separate_arrays); }
 
-void* MeshData::get_uv0_ptr()
-{
-    return separate_arrays ? m_uv0s.data : nullptr;
-}
+void* MeshData::get_uv0_ptr() { return m_layout->array(VertexAttrib::uv0, separate_arrays); }
 
-void* MeshData::get_uv1_ptr()
-{
-    return separate_arrays ? m_uv1s.data : nullptr;
-}
+void* MeshData::get_uv1_ptr() { return m_layout->array(VertexAttrib::uv1, separate_arrays); }
 
-void* MeshData::get_tangent_ptr()
-{
-    return separate_arrays ? m_tangents.data : nullptr;
-}
+void* MeshData::get_tangent_ptr() { return m_layout->array(VertexAttrib::tangent, separate_arrays); }
 
 vec3 MeshData::get_position(unsigned long index) const
 {
-    return read(position_slot(index)).get_vec3();
+    return read(VertexAttrib::position, index).get_vec3();
 }
 
-vec4 MeshData::get_position_4f(unsigned long index) const
-{
-    return read(position_slot(index));
-}
+vec4 MeshData::get_position_4f(unsigned long index) const { return read(VertexAttrib::position, index); }
 
-vec4 MeshData::get_color(unsigned long index) const
-{
-    return read(color_slot(index));
-}
+vec4 MeshData::get_color(unsigned long index) const { return read(VertexAttrib::color, index); }
 
-vec3 MeshData::get_normal(unsigned long index) const
-{
-    return read(normal_slot(index)).get_vec3();
-}
+vec3 MeshData::get_normal(unsigned long index) const { return read(VertexAttrib::normal, index).get_vec3(); }
 
-vec4 MeshData::get_uv0(unsigned long index) const
-{
-    return read(uv0_slot(index));
-}
+vec4 MeshData::get_uv0(unsigned long index) const { return read(VertexAttrib::uv0, index); }
 
-vec4 MeshData::get_uv1(unsigned long index) const
-{
-    return read(uv1_slot(index));
-}
+vec4 MeshData::get_uv1(unsigned long index) const { return read(VertexAttrib::uv1, index); }
 
-vec4 MeshData::get_tangent(unsigned long index) const
-{
-    return read(tangent_slot(index));
-}
+vec4 MeshData::get_tangent(unsigned long index) const { return read(VertexAttrib::tangent, index); }
 
 vec4 MeshData::get_user_attrib(unsigned long array, unsigned long index) const
 {
@@ -268,42 +161,42 @@ void MeshData::set_position(unsigned long index, const vec3& position)
 
 void MeshData::set_position(unsigned long index, const vec4& position)
 {
-    if (write(position_slot(index), position)) {
+    if (write(VertexAttrib::position, index, position)) {
         positions_dirty = true;
     }
 }
 
 void MeshData::set_normal(unsigned long index, const vec3& normal)
 {
-    if (write(normal_slot(index), vec4(normal.x, normal.y, normal.z, 0.0f))) {
+    if (write(VertexAttrib::normal, index, vec4(normal.x, normal.y, normal.z, 0.0f))) {
         normals_dirty = true;
     }
 }
 
 void MeshData::set_color(unsigned long index, const vec4& color)
 {
-    if (write(color_slot(index), color)) {
+    if (write(VertexAttrib::color, index, color)) {
         colors_dirty = true;
     }
 }
 
 void MeshData::set_uv0(unsigned long index, const vec4& uv)
 {
-    if (write(uv0_slot(index), uv)) {
+    if (write(VertexAttrib::uv0, index, uv)) {
         uv0_dirty = true;
     }
 }
 
 void MeshData::set_uv1(unsigned long index, const vec4& uv)
 {
-    if (write(uv1_slot(index), uv)) {
+    if (write(VertexAttrib::uv1, index, uv)) {
         uv1_dirty = true;
     }
 }
 
 void MeshData::set_tangent(unsigned long index, const vec4& tangent)
 {
-    if (write(tangent_slot(index), tangent)) {
+    if (write(VertexAttrib::tangent, index, tangent)) {
         tangents_dirty = true;
     }
 }
@@ -321,10 +214,7 @@ void MeshData::set_user_attrib(unsigned long array, unsigned long index, const v
     a.dirty = true;
 }
 
-int MeshData::alloc_vertex_data(unsigned long count)
-{
-    return alloc_vertex_data_v2(count, 0);
-}
+int MeshData::alloc_vertex_data(unsigned long count) { return alloc_vertex_data_v2(count, 0); }
 
 int MeshData::alloc_vertex_data_v2(unsigned long count, unsigned long user_attrib_count)
 {
@@ -357,26 +247,29 @@ int MeshData::_alloc_vertex_storage(unsigned long count)
         return 1;
     }
     try {
-        if (separate_arrays) {
-            alloc_array(m_positions, count, alignment);
-            alloc_array(m_normals, count, alignment);
-            alloc_array(m_tangents, count, alignment);
-            alloc_array(m_colors, count, alignment);
-            alloc_array(m_uv0s, count, alignment);
-            alloc_array(m_uv1s, count, alignment);
-        } else {
-            m_vertices = alloc_vertices(count, AlignedNew_Vertex);
-        }
+        m_layout->alloc(count, separate_arrays, alignment);
         _alloc_particles();
         return 1;
     } catch (const std::exception& e) {
         _undo_vertex_allocation();
-        log_alloc_failure(count, e.what());
+        log_storage_failure(count, e.what());
     } catch (...) {
         _undo_vertex_allocation();
-        log_alloc_failure(count, nullptr);
+        log_storage_failure(count, nullptr);
     }
     return 0;
+}
+
+// The variants have always reported a failed allocation of their own
+// storage at debug level under their class name.
+void MeshData::log_storage_failure(unsigned long count, const char* what) const
+{
+    if (!m_layout_log_name) {
+        log_alloc_failure(count, what);
+        return;
+    }
+    LogMgr::get()->tracef_debug("%s::alloc_vertex_data() - exception: %s", m_layout_log_name,
+                                what ? what : "unknown");
 }
 
 void MeshData::log_alloc_failure(unsigned long count, const char* what) const
@@ -390,10 +283,7 @@ void MeshData::log_alloc_failure(unsigned long count, const char* what) const
     LogMgr::get()->tracef_error("Mesh data allocation failed - %zu vertices required - unknown error.", n);
 }
 
-void MeshData::_alloc_particles()
-{
-    vertex_particles = new vec4[num_vertices];
-}
+void MeshData::_alloc_particles() { vertex_particles = new vec4[num_vertices]; }
 
 void MeshData::_undo_vertex_allocation()
 {
@@ -408,29 +298,12 @@ void MeshData::_undo_vertex_allocation()
     draw_end_vertex = 0;
 }
 
-void MeshData::release_base_layout()
-{
-    free_vertex_attrib_array(m_positions);
-    free_vertex_attrib_array(m_colors);
-    free_vertex_attrib_array(m_normals);
-    free_vertex_attrib_array(m_uv0s);
-    free_vertex_attrib_array(m_uv1s);
-    free_vertex_attrib_array(m_tangents);
-    free_vertices(m_vertices);
-}
-
-void MeshData::release_vertices_raw()
-{
-    std::free(vertices_raw);
-    vertices_raw = nullptr;
-}
-
 int MeshData::free_vertex_data()
 {
     if (num_vertices == 0) {
         return 0;
     }
-    release_base_layout();
+    m_layout->release();
     _free_common_vertex_data();
     return 1;
 }
@@ -507,41 +380,17 @@ void MeshData::free_quad_edge_data()
     quad_edge_upload_needed = false;
 }
 
-void MeshData::set_position_attrib_location(int location)
-{
-    m_position_location = location;
-    m_positions.location = location;
-}
+void MeshData::set_position_attrib_location(int location) { m_position_location = location; }
 
-void MeshData::set_color_attrib_location(int location)
-{
-    m_color_location = location;
-    m_colors.location = location;
-}
+void MeshData::set_color_attrib_location(int location) { m_color_location = location; }
 
-void MeshData::set_normal_attrib_location(int location)
-{
-    m_normal_location = location;
-    m_normals.location = location;
-}
+void MeshData::set_normal_attrib_location(int location) { m_normal_location = location; }
 
-void MeshData::set_uv0_attrib_location(int location)
-{
-    m_uv0_location = location;
-    m_uv0s.location = location;
-}
+void MeshData::set_uv0_attrib_location(int location) { m_uv0_location = location; }
 
-void MeshData::set_uv1_attrib_location(int location)
-{
-    m_uv1_location = location;
-    m_uv1s.location = location;
-}
+void MeshData::set_uv1_attrib_location(int location) { m_uv1_location = location; }
 
-void MeshData::set_tangent_attrib_location(int location)
-{
-    m_tangent_location = location;
-    m_tangents.location = location;
-}
+void MeshData::set_tangent_attrib_location(int location) { m_tangent_location = location; }
 
 void MeshData::alloc_user_arrays(unsigned long count)
 {
@@ -549,7 +398,7 @@ void MeshData::alloc_user_arrays(unsigned long count)
     user_attribs = new VertexAttribArray[count];
     num_user_attribs = count;
     for (unsigned long i = 0; i < count; ++i) {
-        alloc_array(user_attribs[i], num_vertices, alignment);
+        alloc_attrib_array(user_attribs[i], num_vertices, alignment);
     }
     user_attribs_present = true;
 }
@@ -730,50 +579,11 @@ void MeshData::free_instance_arrays()
     num_instances = 0;
 }
 
-void MeshData::alloc_array(VertexAttribArray& array, unsigned long count, int align)
-{
-    if (align >= 1) {
-        array.data = AlignedNew_vec4(count, align, &array.raw);
-        if (!array.data) {
-            throw std::bad_alloc();
-        }
-    } else {
-        array.data = new vec4[count];
-    }
-    array.count = count;
-}
-
-void MeshData::alloc_array(VertexAttribArray_3f& array, unsigned long count, int align)
-{
-    if (align >= 1) {
-        array.data = AlignedNew_vec3(count, align, &array.raw);
-        if (!array.data) {
-            throw std::bad_alloc();
-        }
-    } else {
-        array.data = new vec3[count];
-    }
-    array.count = count;
-}
-
-void MeshData::alloc_array(VertexAttribArray_2f& array, unsigned long count, int align)
-{
-    if (align >= 1) {
-        array.data = AlignedNew_vec2(count, align, &array.raw);
-        if (!array.data) {
-            throw std::bad_alloc();
-        }
-    } else {
-        array.data = new vec2[count];
-    }
-    array.count = count;
-}
-
 int MeshData::alloc_vertex_attrib_array(VertexAttribArray& array, unsigned long count, int align)
 {
     free_vertex_attrib_array(array);
     try {
-        alloc_array(array, count, align);
+        alloc_attrib_array(array, count, align);
         return 1;
     } catch (const std::exception&) {
         free_vertex_attrib_array(array);
@@ -781,35 +591,11 @@ int MeshData::alloc_vertex_attrib_array(VertexAttribArray& array, unsigned long 
     return 0;
 }
 
-void MeshData::free_vertex_attrib_array(VertexAttribArray& array)
-{
-    if (array.raw) {
-        AlignedDelete_vec4(&array.data, array.count, &array.raw);
-    } else {
-        delete[] array.data;
-    }
-    array.reset();
-}
+void MeshData::free_vertex_attrib_array(VertexAttribArray& array) { free_attrib_array(array); }
 
-void MeshData::free_vertex_attrib_array_3f(VertexAttribArray_3f& array)
-{
-    if (array.raw) {
-        AlignedDelete_vec3(&array.data, array.count, &array.raw);
-    } else {
-        delete[] array.data;
-    }
-    array.reset();
-}
+void MeshData::free_vertex_attrib_array_3f(VertexAttribArray_3f& array) { free_attrib_array(array); }
 
-void MeshData::free_vertex_attrib_array_2f(VertexAttribArray_2f& array)
-{
-    if (array.raw) {
-        AlignedDelete_vec2(&array.data, array.count, &array.raw);
-    } else {
-        delete[] array.data;
-    }
-    array.reset();
-}
+void MeshData::free_vertex_attrib_array_2f(VertexAttribArray_2f& array) { free_attrib_array(array); }
 
 bool MeshData::check_thread() const
 {

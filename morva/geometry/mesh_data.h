@@ -1,21 +1,21 @@
 #pragma once
 
 #include <morva/core/thread.h>
-#include <morva/geometry/aligned_new.h>
+#include <morva/geometry/mesh_data_layout.h>
 #include <morva/geometry/vertex.h>
 #include <morva/geometry/vertex_attrib_array.h>
 #include <morva/math/vec.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <new>
 #include <string>
 
 namespace morva {
 
 // CPU-side geometry of one mesh and the record through which the renderer
 // keeps that mesh's buffer objects. This base class stores the 96-byte
-// `Vertex` layout; the variants replace every layout-dependent operation.
+// `Vertex` layout; a variant hands it the layout of its own record type and
+// every layout-dependent operation goes through that.
 //
 // Vertices live either in one array per attribute (separate arrays) or in
 // one array of vertex records (interleaved). Writers raise the dirty flag
@@ -219,6 +219,10 @@ public:
     bool user_attribs_present = false;
 
 protected:
+    // Stores the vertices in `layout` from now on; a variant passes a member
+    // of its own from its constructor. Allocation failures are then logged
+    // under `log_name`.
+    void use_vertex_layout(VertexLayout& layout, const char* log_name);
     // Allocates the layout's arrays and the particles for `count` vertices;
     // catches, logs and undoes its own failures.
     virtual int _alloc_vertex_storage(unsigned long count);
@@ -227,64 +231,19 @@ protected:
     // Used by the allocators when something throws: release and zero.
     void _undo_vertex_allocation();
     void _alloc_particles();
-
-    static void store(vec4& to, const vec4& v) { to = v; }
-    static void store(vec3& to, const vec4& v) { to = vec3(v.x, v.y, v.z); }
-    static void store(vec2& to, const vec4& v) { to = vec2(v.x, v.y); }
-    static vec4 widen(const vec4& v) { return v; }
-    static vec4 widen(const vec3& v) { return vec4(v.x, v.y, v.z, 1.0f); }
-    static vec4 widen(const vec2& v) { return vec4(v.x, v.y, 0.0f, 1.0f); }
-    template <class T> static vec4 read(const T* element) { return element ? widen(*element) : vec4(); }
-    template <class T> static bool write(T* element, const vec4& v)
-    {
-        if (!element) {
-            return false;
-        }
-        store(*element, v);
-        return true;
-    }
-    template <class T> T* at(T* first, unsigned long index) const
-    {
-        return first && index < num_vertices ? first + index : nullptr;
-    }
-
-    // Each throws std::bad_alloc (or a relative) when the heap refuses.
-    static void alloc_array(VertexAttribArray& array, unsigned long count, int alignment);
-    static void alloc_array(VertexAttribArray_3f& array, unsigned long count, int alignment);
-    static void alloc_array(VertexAttribArray_2f& array, unsigned long count, int alignment);
-    template <class V> V* alloc_vertices(unsigned long count, V* (*aligned_new)(size_t, int, unsigned char**))
-    {
-        if (alignment < 1) {
-            return new V[count];
-        }
-        V* vertices = aligned_new(count, alignment, &vertices_raw);
-        if (!vertices) {
-            throw std::bad_alloc();
-        }
-        return vertices;
-    }
-    template <class V> void free_vertices(V*& vertices)
-    {
-        if (vertices_raw) {
-            release_vertices_raw();
-        } else {
-            delete[] vertices;
-        }
-        vertices = nullptr;
-    }
-    void release_vertices_raw();
     void log_alloc_failure(unsigned long count, const char* what) const;
 
-    unsigned char* vertices_raw = nullptr;
-
 private:
-    void release_base_layout();
-    vec4* position_slot(unsigned long index) const;
-    vec4* color_slot(unsigned long index) const;
-    vec4* normal_slot(unsigned long index) const;
-    vec4* uv0_slot(unsigned long index) const;
-    vec4* uv1_slot(unsigned long index) const;
-    vec4* tangent_slot(unsigned long index) const;
+    VertexSpan span() const { return VertexSpan{num_vertices, separate_arrays}; }
+    vec4 read(VertexAttrib attrib, unsigned long index) const
+    {
+        return m_layout->read(span(), attrib, index);
+    }
+    bool write(VertexAttrib attrib, unsigned long index, const vec4& value)
+    {
+        return m_layout->write(span(), attrib, index, value);
+    }
+    void log_storage_failure(unsigned long count, const char* what) const;
     void alloc_user_arrays(unsigned long count);
 
     int m_position_location = 0;
@@ -296,13 +255,9 @@ private:
     int m_ref_count = 0;
     VERTEX_FORMAT m_vertex_format = VERTEX_FORMAT_DEFAULT;
 
-    VertexAttribArray m_positions;
-    VertexAttribArray m_colors;
-    VertexAttribArray m_normals;
-    VertexAttribArray m_uv0s;
-    VertexAttribArray m_uv1s;
-    VertexAttribArray m_tangents;
-    Vertex* m_vertices = nullptr;
+    VertexLayoutOf<Vertex> m_base_layout;
+    VertexLayout* m_layout = &m_base_layout;
+    const char* m_layout_log_name = nullptr;
 };
 
 } // namespace morva
