@@ -139,7 +139,8 @@ void run(Renderer* renderer, Material* material, Camera* camera, size_t n)
 {
     std::vector<Mesh*> meshes;
     for (size_t i = 0; i < n; ++i) {
-        Mesh* mesh = make_mesh(material, static_cast<float>(i % 100) * 0.01f, static_cast<float>(i / 100) * 0.01f);
+        Mesh* mesh =
+            make_mesh(material, static_cast<float>(i % 100) * 0.01f, static_cast<float>(i / 100) * 0.01f);
         mesh->init(renderer, nullptr);
         meshes.push_back(mesh);
     }
@@ -168,7 +169,7 @@ void run(Renderer* renderer, Material* material, Camera* camera, size_t n)
     glDeleteProgram(raw.program);
 }
 
-}  // namespace
+} // namespace
 
 int main()
 {

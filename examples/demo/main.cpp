@@ -18,7 +18,7 @@ using namespace morva;
 namespace {
 
 struct Options {
-    double seconds = -1.0;  // < 0: until the window closes (a private server: 4 s)
+    double seconds = -1.0; // < 0: until the window closes (a private server: 4 s)
     std::string screenshot = "morva-demo.jpg";
     std::string data_dir = MORVA_DEMO_DATA_DIR;
     int width = 960;
@@ -47,8 +47,9 @@ void print_engine_facts()
 {
     Kernel* k = Kernel::get();
     printf("morva %d.%d.%d, codename \"%s\", on %s %s (%s, %d-bit)\n", k->get_version_major(),
-           k->get_version_minor(), k->get_version_patch(), core::get_engine_codename(), k->get_linux_sysname(),
-           k->get_linux_release(), k->get_linux_machine(), core::get_platform_bitness());
+           k->get_version_minor(), k->get_version_patch(), core::get_engine_codename(),
+           k->get_linux_sysname(), k->get_linux_release(), k->get_linux_machine(),
+           core::get_platform_bitness());
     PluginMgr* mgr = PluginMgr::get();
     for (unsigned long i = 0; i < mgr->get_num_plugins(); ++i) {
         Plugin* p = mgr->get_plugin_by_index(i);
@@ -95,7 +96,7 @@ void run_loop(demo::XHost& host, demo::Scene& scene, Renderer* renderer, RenderW
                static_cast<double>(frames) / elapsed);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -123,8 +124,8 @@ int main(int argc, char** argv)
     RenderWindow_ExtraData extra;
     extra.core_profile = false;
     demo::Scene scene;
-    if (!window || !window->initialize(host.display(), &host.window(), options.width, options.height, "4X MSAA",
-                                       nullptr, &extra)) {
+    if (!window || !window->initialize(host.display(), &host.window(), options.width, options.height,
+                                       "4X MSAA", nullptr, &extra)) {
         fprintf(stderr, "morva-demo: no OpenGL context on the window\n");
     } else if (!renderer->initialize() || !renderer->start()) {
         fprintf(stderr, "morva-demo: the renderer did not start\n");

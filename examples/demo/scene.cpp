@@ -85,13 +85,13 @@ Mesh* make_ground(float size, int cells)
     return mesh;
 }
 
-}  // namespace
+} // namespace
 
 bool Scene::build(Renderer* renderer, const char* data_dir, int width, int height)
 {
     const std::string dir = data_dir;
-    program = GpuProgramMgr::get()->create_gpu_program_from_file(renderer, (dir + "lit_textured.glsl").c_str(),
-                                                                 "demo_lit_textured");
+    program = GpuProgramMgr::get()->create_gpu_program_from_file(
+        renderer, (dir + "lit_textured.glsl").c_str(), "demo_lit_textured");
     if (!program || !program->is_valid()) {
         fprintf(stderr, "morva-demo: the GPU program did not build (see the log)\n");
         return false;
@@ -105,8 +105,8 @@ bool Scene::build(Renderer* renderer, const char* data_dir, int width, int heigh
 
     camera = new Camera();
     camera->set_viewport(0, 0, width, height);
-    camera->build_projection_persp(55.0f, static_cast<float>(width) / static_cast<float>(height), 0.1f, 200.0f,
-                                   true);
+    camera->build_projection_persp(55.0f, static_cast<float>(width) / static_cast<float>(height), 0.1f,
+                                   200.0f, true);
     camera->set_view_params(vec4(0, 5, 11, 1), vec4(0, 0.5f, 0, 1), vec4(0, 1, 0, 0), true);
 
     light = new Light();
@@ -175,4 +175,4 @@ void Scene::destroy(Renderer* renderer)
     camera = nullptr;
 }
 
-}  // namespace demo
+} // namespace demo

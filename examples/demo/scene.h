@@ -24,4 +24,4 @@ struct Scene {
     void destroy(morva::Renderer* renderer);
 };
 
-}  // namespace demo
+} // namespace demo

@@ -79,7 +79,7 @@ Display* open_display_patiently()
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 bool XHost::open(int width, int height, const char* title)
 {
@@ -92,9 +92,9 @@ bool XHost::open(int width, int height, const char* title)
     if (!m_display)
         return false;
     int screen = DefaultScreen(m_display);
-    m_window = XCreateSimpleWindow(m_display, RootWindow(m_display, screen), 0, 0, static_cast<unsigned>(width),
-                                   static_cast<unsigned>(height), 0, BlackPixel(m_display, screen),
-                                   BlackPixel(m_display, screen));
+    m_window = XCreateSimpleWindow(m_display, RootWindow(m_display, screen), 0, 0,
+                                   static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                                   BlackPixel(m_display, screen), BlackPixel(m_display, screen));
     XStoreName(m_display, m_window, title);
     XSelectInput(m_display, m_window, KeyPressMask | StructureNotifyMask);
     m_delete_atom = XInternAtom(m_display, "WM_DELETE_WINDOW", False);
@@ -118,4 +118,4 @@ bool XHost::poll_events()
     return running;
 }
 
-}  // namespace demo
+} // namespace demo

@@ -37,4 +37,4 @@ private:
     pid_t m_xvfb_pid = -1;
 };
 
-}  // namespace demo
+} // namespace demo

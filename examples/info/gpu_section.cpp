@@ -45,15 +45,9 @@ struct XCalls {
 constexpr unsigned int kContextProfileMask = 0x9126;
 constexpr unsigned int kCoreProfileBit = 0x1;
 
-const char* text_or_empty(const char* text)
-{
-    return text ? text : "";
-}
+const char* text_or_empty(const char* text) { return text ? text : ""; }
 
-uint64_t count(int value)
-{
-    return value > 0 ? static_cast<uint64_t>(value) : 0;
-}
+uint64_t count(int value) { return value > 0 ? static_cast<uint64_t>(value) : 0; }
 
 // A renderer with one window on its own X window.
 class Probe {

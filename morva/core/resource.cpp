@@ -4,14 +4,8 @@ namespace morva {
 
 struct Resource::ResourceData {};
 
-Resource::Resource() : m_resource_data(new ResourceData)
-{
-    set_type(NODE_TYPE_RESOURCE);
-}
+Resource::Resource() : m_resource_data(new ResourceData) { set_type(NODE_TYPE_RESOURCE); }
 
-Resource::~Resource()
-{
-    delete m_resource_data;
-}
+Resource::~Resource() { delete m_resource_data; }
 
 } // namespace morva

@@ -13,15 +13,9 @@ struct ResourceMgr::ResourceMgrData {
 
 ResourceMgr::ResourceMgr() : m_data(new ResourceMgrData) {}
 
-ResourceMgr::~ResourceMgr()
-{
-    delete m_data;
-}
+ResourceMgr::~ResourceMgr() { delete m_data; }
 
-int ResourceMgr::start(Renderer*)
-{
-    return 1;
-}
+int ResourceMgr::start(Renderer*) { return 1; }
 
 int ResourceMgr::stop(Renderer* renderer)
 {
@@ -126,10 +120,7 @@ int ResourceMgr::add_resource(Resource* resource)
     return 1;
 }
 
-unsigned long ResourceMgr::get_num_resources() const
-{
-    return m_data->resources.size();
-}
+unsigned long ResourceMgr::get_num_resources() const { return m_data->resources.size(); }
 
 Resource* ResourceMgr::get_resource_by_index(unsigned long index) const
 {
@@ -169,9 +160,6 @@ bool ResourceMgr::has_resource(Resource* resource) const
     return false;
 }
 
-bool ResourceMgr::has_resource(int id) const
-{
-    return get_resource(id) != nullptr;
-}
+bool ResourceMgr::has_resource(int id) const { return get_resource(id) != nullptr; }
 
 } // namespace morva

@@ -99,40 +99,19 @@ Vertex_PhysXCloth* AlignedNew_Vertex_PhysXCloth(size_t count, int alignment, uns
     return aligned_uninitialised<Vertex_PhysXCloth>(count, alignment, raw);
 }
 
-void AlignedDelete_u32(uint32_t** ptr, size_t, unsigned char** raw)
-{
-    aligned_delete(ptr, raw);
-}
+void AlignedDelete_u32(uint32_t** ptr, size_t, unsigned char** raw) { aligned_delete(ptr, raw); }
 
-void AlignedDelete_vec4(vec4** ptr, size_t, unsigned char** raw)
-{
-    aligned_delete(ptr, raw);
-}
+void AlignedDelete_vec4(vec4** ptr, size_t, unsigned char** raw) { aligned_delete(ptr, raw); }
 
-void AlignedDelete_vec3(vec3** ptr, size_t, unsigned char** raw)
-{
-    aligned_delete(ptr, raw);
-}
+void AlignedDelete_vec3(vec3** ptr, size_t, unsigned char** raw) { aligned_delete(ptr, raw); }
 
-void AlignedDelete_vec2(vec2** ptr, size_t, unsigned char** raw)
-{
-    aligned_delete(ptr, raw);
-}
+void AlignedDelete_vec2(vec2** ptr, size_t, unsigned char** raw) { aligned_delete(ptr, raw); }
 
-void AlignedDelete_Vertex(Vertex** ptr, size_t, unsigned char** raw)
-{
-    aligned_delete(ptr, raw);
-}
+void AlignedDelete_Vertex(Vertex** ptr, size_t, unsigned char** raw) { aligned_delete(ptr, raw); }
 
-void AlignedDelete_Vertex_64(Vertex_64** ptr, size_t, unsigned char** raw)
-{
-    aligned_delete(ptr, raw);
-}
+void AlignedDelete_Vertex_64(Vertex_64** ptr, size_t, unsigned char** raw) { aligned_delete(ptr, raw); }
 
-void AlignedDelete_Vertex_32(Vertex_32** ptr, size_t, unsigned char** raw)
-{
-    aligned_delete(ptr, raw);
-}
+void AlignedDelete_Vertex_32(Vertex_32** ptr, size_t, unsigned char** raw) { aligned_delete(ptr, raw); }
 
 void AlignedDelete_Vertex_PhysXCloth(Vertex_PhysXCloth** ptr, size_t, unsigned char** raw)
 {

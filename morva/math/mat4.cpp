@@ -13,10 +13,7 @@ constexpr mat4 ZERO_MATRIX(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
 // The three indices of 0..3 other than the one given, in increasing order.
 constexpr int OTHERS[4][3] = {{1, 2, 3}, {0, 2, 3}, {0, 1, 3}, {0, 1, 2}};
 
-float& at(mat4& a, int row, int col)
-{
-    return a.m[col * 4 + row];
-}
+float& at(mat4& a, int row, int col) { return a.m[col * 4 + row]; }
 
 // Kept local so that the cofactor loops can inline it: the exported det3x3 may be
 // interposed in a shared library and is then always called through the PLT.
@@ -90,10 +87,7 @@ mat4 uvn_matrix(const vec4& eye, vec4 n, const vec4& up)
 
 } // namespace
 
-float det2x2(float a, float b, float c, float d)
-{
-    return a * d - c * b;
-}
+float det2x2(float a, float b, float c, float d) { return a * d - c * b; }
 
 float det3x3(float a1, float a2, float a3, float b1, float b2, float b3, float c1, float c2, float c3)
 {

@@ -16,17 +16,11 @@ float det_of_columns(const vec4& a, const vec4& b, const vec4& c)
     return det3x3(a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z);
 }
 
-vec4 sub3(const vec4& a, const vec4& b)
-{
-    return vec4(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f);
-}
+vec4 sub3(const vec4& a, const vec4& b) { return vec4(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f); }
 
 } // namespace
 
-void Math::srnd(unsigned int seed)
-{
-    std::srand(seed);
-}
+void Math::srnd(unsigned int seed) { std::srand(seed); }
 
 float Math::rnd(float lo, float hi)
 {

@@ -13,10 +13,7 @@ float clamp_value(float v, float lo, float hi)
     return v;
 }
 
-bool within(float v, float ref, float eps)
-{
-    return v >= ref - eps && v <= ref + eps;
-}
+bool within(float v, float ref, float eps) { return v >= ref - eps && v <= ref + eps; }
 
 } // namespace
 
@@ -73,10 +70,7 @@ vec4& vec4::operator=(const vec2& v)
     return *this;
 }
 
-void vec4::make_vec(const vec4& a, const vec4& b)
-{
-    *this = vec4(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f);
-}
+void vec4::make_vec(const vec4& a, const vec4& b) { *this = vec4(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f); }
 
 vec4& vec4::operator+=(const vec4& o)
 {

@@ -55,14 +55,8 @@ struct vec3 {
     bool is_equal(const vec3& other, float eps) const;
 };
 
-inline vec3 operator-(const vec3& a, const vec3& b)
-{
-    return vec3(a.x - b.x, a.y - b.y, a.z - b.z);
-}
-inline vec3 operator*(const vec3& v, float s)
-{
-    return vec3(v.x * s, v.y * s, v.z * s);
-}
+inline vec3 operator-(const vec3& a, const vec3& b) { return vec3(a.x - b.x, a.y - b.y, a.z - b.z); }
+inline vec3 operator*(const vec3& v, float s) { return vec3(v.x * s, v.y * s, v.z * s); }
 
 // A point or direction in homogeneous form. The w component does not follow one rule:
 // each operation states what it does with it. In particular the member operator+ sums
@@ -150,14 +144,8 @@ inline vec4 operator-(const vec4& a, const vec4& b)
 {
     return vec4(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w);
 }
-inline vec4 operator+(const vec4& a, const vec4& b)
-{
-    return vec4(a.x + b.x, a.y + b.y, a.z + b.z, 1.0f);
-}
-inline vec4 operator*(const vec4& v, float s)
-{
-    return vec4(v.x * s, v.y * s, v.z * s, 1.0f);
-}
+inline vec4 operator+(const vec4& a, const vec4& b) { return vec4(a.x + b.x, a.y + b.y, a.z + b.z, 1.0f); }
+inline vec4 operator*(const vec4& v, float s) { return vec4(v.x * s, v.y * s, v.z * s, 1.0f); }
 
 // Pixel records. The default alpha byte is 1, not 255.
 struct vec4u8 {

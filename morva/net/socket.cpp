@@ -6,10 +6,7 @@ namespace morva {
 
 const char* const kLoopbackHostName = "localhost";
 
-SockAddr::SockAddr(const char* text, unsigned short port_number) : port(port_number)
-{
-    set_text(text);
-}
+SockAddr::SockAddr(const char* text, unsigned short port_number) : port(port_number) { set_text(text); }
 
 void SockAddr::set_text(const char* text)
 {
@@ -19,10 +16,7 @@ void SockAddr::set_text(const char* text)
     strncpy(addr, text, sizeof(addr) - 1);
 }
 
-Socket::Socket()
-{
-    local_addr.set_text(kLoopbackHostName);
-}
+Socket::Socket() { local_addr.set_text(kLoopbackHostName); }
 
 Socket::Socket(int descriptor, SOCKET_TYPE socket_type, SOCKET_PROTOCOL socket_protocol)
     : fd(descriptor), type(socket_type), protocol(socket_protocol)

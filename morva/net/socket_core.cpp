@@ -20,10 +20,7 @@ namespace {
 constexpr int kPeekScratchSize = 1024;
 constexpr int kServerBacklog = 128;
 
-LogMgr* logger()
-{
-    return LogMgr::get();
-}
+LogMgr* logger() { return LogMgr::get(); }
 
 int native_type(SOCKET_TYPE type)
 {
@@ -81,10 +78,7 @@ unsigned short bound_port(int fd, unsigned short requested)
 
 // A closed socket holds 0, which names the process's standard input: calls
 // on it get an invalid descriptor and fail as on any bad socket.
-int live_fd(const Socket* s)
-{
-    return s->fd > 0 ? s->fd : -1;
-}
+int live_fd(const Socket* s) { return s->fd > 0 ? s->fd : -1; }
 
 bool set_int_option(int fd, int level, int name)
 {
@@ -94,10 +88,7 @@ bool set_int_option(int fd, int level, int name)
 
 } // namespace
 
-SocketCore::~SocketCore()
-{
-    SocketCore::stop();
-}
+SocketCore::~SocketCore() { SocketCore::stop(); }
 
 int SocketCore::start()
 {

@@ -22,10 +22,7 @@ const char* const kDefaultStopMessage = "XLLM_YRJXU_JLD_CPLRNP";
 // stop flag again; the wake-up connection usually ends the wait sooner.
 constexpr int kPollIntervalMs = 50;
 
-LogMgr* logger()
-{
-    return LogMgr::get();
-}
+LogMgr* logger() { return LogMgr::get(); }
 
 void release_client(Params* p)
 {
@@ -441,15 +438,9 @@ TcpServer::~TcpServer()
     delete m_data;
 }
 
-int TcpServer::getid() const
-{
-    return m_data->id;
-}
+int TcpServer::getid() const { return m_data->id; }
 
-bool TcpServer::is_running() const
-{
-    return m_data->running;
-}
+bool TcpServer::is_running() const { return m_data->running; }
 
 int TcpServer::init()
 {
@@ -470,10 +461,7 @@ void TcpServer::set_client_proc_v2(TcpServerClientProcV2 callback, void* user_da
     m_data->user_data = user_data;
 }
 
-void TcpServer::threaded_client_callback(bool threaded)
-{
-    m_data->threaded = threaded;
-}
+void TcpServer::threaded_client_callback(bool threaded) { m_data->threaded = threaded; }
 
 void TcpServer::set_stop_message(const char* message)
 {
@@ -486,10 +474,7 @@ void TcpServer::set_stop_message(const char* message)
                            m_data->stop_message, static_cast<int>(m_data->stop_message_length));
 }
 
-const char* TcpServer::get_stop_message() const
-{
-    return m_data->stop_message;
-}
+const char* TcpServer::get_stop_message() const { return m_data->stop_message; }
 
 int TcpServer::run(unsigned short port)
 {

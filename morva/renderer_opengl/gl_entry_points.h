@@ -157,10 +157,7 @@ struct MORVA_Renderer_OpenGL_Func {
     MORVA_GL_ENTRY_POINTS(MORVA_GL_DECLARE_ENTRY)
 #undef MORVA_GL_DECLARE_ENTRY
 
-    MORVA_Renderer_OpenGL_Func()
-    {
-        clear();
-    }
+    MORVA_Renderer_OpenGL_Func() { clear(); }
     // Resolves every entry point in table order; always true (a missing
     // entry point is not an error).
     bool init(bool log_entry_points);

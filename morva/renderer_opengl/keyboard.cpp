@@ -30,10 +30,7 @@ struct Keyboard::KeyboardData {
 
 Keyboard::Keyboard() : m_data(new KeyboardData) {}
 
-Keyboard::~Keyboard()
-{
-    delete m_data;
-}
+Keyboard::~Keyboard() { delete m_data; }
 
 int Keyboard::init()
 {
@@ -97,15 +94,9 @@ void Keyboard::set_virtual_key_state(int index, char state)
         *slot = static_cast<unsigned char>(state);
 }
 
-bool Keyboard::is_virtual_key_down(int) const
-{
-    return false;
-}
+bool Keyboard::is_virtual_key_down(int) const { return false; }
 
-int Keyboard::update_key_buffer()
-{
-    return 1;
-}
+int Keyboard::update_key_buffer() { return 1; }
 
 int Keyboard::clear_key_buffer()
 {

@@ -68,10 +68,7 @@ unsigned int RenderTargetOpenGL::clamp_mode() const
     return context_is_core() ? GL_CLAMP_TO_EDGE : GL_CLAMP;
 }
 
-unsigned int RenderTargetOpenGL::texture_target() const
-{
-    return m_target ? m_target : GL_TEXTURE_2D;
-}
+unsigned int RenderTargetOpenGL::texture_target() const { return m_target ? m_target : GL_TEXTURE_2D; }
 
 unsigned int RenderTargetOpenGL::get_color_tex_id_opengl(size_t index)
 {
@@ -383,10 +380,7 @@ int RenderTargetOpenGL::read_color(unsigned int format, unsigned char* pixels)
     return 1;
 }
 
-int RenderTargetOpenGL::read_color_pixmap_rgb_u8(unsigned char* pixels)
-{
-    return read_color(GL_RGB, pixels);
-}
+int RenderTargetOpenGL::read_color_pixmap_rgb_u8(unsigned char* pixels) { return read_color(GL_RGB, pixels); }
 
 int RenderTargetOpenGL::read_color_pixmap_rgba_u8(unsigned char* pixels)
 {

@@ -19,30 +19,15 @@ struct RenderWindow::RenderWindowData {
 
 RenderWindow::RenderWindow() : m_data(new RenderWindowData), m_ati_meminfo(false) {}
 
-RenderWindow::~RenderWindow()
-{
-    delete m_data;
-}
+RenderWindow::~RenderWindow() { delete m_data; }
 
-int RenderWindow::get_id() const
-{
-    return m_data->id;
-}
+int RenderWindow::get_id() const { return m_data->id; }
 
-int RenderWindow::get_width() const
-{
-    return m_data->width;
-}
+int RenderWindow::get_width() const { return m_data->width; }
 
-int RenderWindow::get_height() const
-{
-    return m_data->height;
-}
+int RenderWindow::get_height() const { return m_data->height; }
 
-bool RenderWindow::check_GL_ATI_meminfo() const
-{
-    return m_ati_meminfo;
-}
+bool RenderWindow::check_GL_ATI_meminfo() const { return m_ati_meminfo; }
 
 void RenderWindow::update_size(int width, int height)
 {

@@ -303,15 +303,9 @@ int RenderWindowOpenGL::vsync(bool on)
     return 0;
 }
 
-int RenderWindowOpenGL::share_ctx(RenderWindow*)
-{
-    return 0;
-}
+int RenderWindowOpenGL::share_ctx(RenderWindow*) { return 0; }
 
-int RenderWindowOpenGL::get_api_3d()
-{
-    return m_data->api_3d;
-}
+int RenderWindowOpenGL::get_api_3d() { return m_data->api_3d; }
 
 int RenderWindowOpenGL::get_opengl_version(int* major, int* minor)
 {
@@ -433,20 +427,11 @@ size_t RenderWindowOpenGL::get_num_opengl_extensions()
     return m_extensions ? m_extensions->extensions.size() : 0;
 }
 
-size_t RenderWindowOpenGL::get_num_GL_extensions()
-{
-    return m_extensions ? m_extensions->num_gl : 0;
-}
+size_t RenderWindowOpenGL::get_num_GL_extensions() { return m_extensions ? m_extensions->num_gl : 0; }
 
-size_t RenderWindowOpenGL::get_num_WGL_extensions()
-{
-    return m_extensions ? m_extensions->num_wgl : 0;
-}
+size_t RenderWindowOpenGL::get_num_WGL_extensions() { return m_extensions ? m_extensions->num_wgl : 0; }
 
-size_t RenderWindowOpenGL::get_num_GLX_extensions()
-{
-    return m_extensions ? m_extensions->num_glx : 0;
-}
+size_t RenderWindowOpenGL::get_num_GLX_extensions() { return m_extensions ? m_extensions->num_glx : 0; }
 
 const char* RenderWindowOpenGL::get_opengl_extension(size_t index)
 {
@@ -455,20 +440,11 @@ const char* RenderWindowOpenGL::get_opengl_extension(size_t index)
     return m_extensions->extensions[index]->get_name();
 }
 
-void* RenderWindowOpenGL::opengl_get_ctx()
-{
-    return &m_data->context;
-}
+void* RenderWindowOpenGL::opengl_get_ctx() { return &m_data->context; }
 
-void* RenderWindowOpenGL::d3d_get_device()
-{
-    return nullptr;
-}
+void* RenderWindowOpenGL::d3d_get_device() { return nullptr; }
 
-void* RenderWindowOpenGL::d3d11_get_device_ctx()
-{
-    return nullptr;
-}
+void* RenderWindowOpenGL::d3d11_get_device_ctx() { return nullptr; }
 
 void RenderWindowOpenGL::update_size(int width, int height)
 {
@@ -477,9 +453,6 @@ void RenderWindowOpenGL::update_size(int width, int height)
     RenderWindow::update_size(width, height);
 }
 
-void* RenderWindowOpenGL::get_display() const
-{
-    return m_data->display;
-}
+void* RenderWindowOpenGL::get_display() const { return m_data->display; }
 
 } // namespace morva

@@ -20,20 +20,11 @@ struct Renderer::RendererData {
     mat4 matrix;
 };
 
-Renderer::Renderer() : m_renderer_data(new RendererData)
-{
-    set_api_name(nullptr);
-}
+Renderer::Renderer() : m_renderer_data(new RendererData) { set_api_name(nullptr); }
 
-Renderer::~Renderer()
-{
-    delete m_renderer_data;
-}
+Renderer::~Renderer() { delete m_renderer_data; }
 
-void* Renderer::get_ctx() const
-{
-    return m_renderer_data->context;
-}
+void* Renderer::get_ctx() const { return m_renderer_data->context; }
 
 void Renderer::set_api_name(const char* name)
 {
@@ -42,19 +33,10 @@ void Renderer::set_api_name(const char* name)
         strncpy(m_renderer_data->api_name, name, kApiNameSize - 1);
 }
 
-const char* Renderer::get_api_name() const
-{
-    return m_renderer_data->api_name;
-}
+const char* Renderer::get_api_name() const { return m_renderer_data->api_name; }
 
-void Renderer::set_api_type(MORVA_API3D type)
-{
-    m_renderer_data->api_type = type;
-}
+void Renderer::set_api_type(MORVA_API3D type) { m_renderer_data->api_type = type; }
 
-MORVA_API3D Renderer::get_api_type() const
-{
-    return m_renderer_data->api_type;
-}
+MORVA_API3D Renderer::get_api_type() const { return m_renderer_data->api_type; }
 
 } // namespace morva

@@ -147,15 +147,9 @@ RendererOpenGL::~RendererOpenGL()
     delete m_gl;
 }
 
-int RendererOpenGL::initialize()
-{
-    return Plugin::initialize();
-}
+int RendererOpenGL::initialize() { return Plugin::initialize(); }
 
-int RendererOpenGL::terminate()
-{
-    return Plugin::terminate();
-}
+int RendererOpenGL::terminate() { return Plugin::terminate(); }
 
 int RendererOpenGL::start()
 {
@@ -249,15 +243,9 @@ int RendererOpenGL::reset_render_states()
     return 1;
 }
 
-void RendererOpenGL::finish_pipeline()
-{
-    glFinish();
-}
+void RendererOpenGL::finish_pipeline() { glFinish(); }
 
-void RendererOpenGL::flush_pipeline()
-{
-    glFlush();
-}
+void RendererOpenGL::flush_pipeline() { glFlush(); }
 
 // Frame buffer.
 
@@ -335,10 +323,7 @@ void RendererOpenGL::set_projection_matrix(mat4& m, bool load_fixed_function)
     glLoadMatrixf(m.m);
 }
 
-mat4& RendererOpenGL::get_projection_matrix()
-{
-    return m_ctx.projection_matrix;
-}
+mat4& RendererOpenGL::get_projection_matrix() { return m_ctx.projection_matrix; }
 
 void RendererOpenGL::set_view_matrix(mat4& m, bool load_fixed_function)
 {
@@ -349,15 +334,9 @@ void RendererOpenGL::set_view_matrix(mat4& m, bool load_fixed_function)
     glLoadMatrixf(m.m);
 }
 
-mat4& RendererOpenGL::get_view_matrix()
-{
-    return m_ctx.view_matrix;
-}
+mat4& RendererOpenGL::get_view_matrix() { return m_ctx.view_matrix; }
 
-void RendererOpenGL::set_viewport(int x, int y, int width, int height)
-{
-    glViewport(x, y, width, height);
-}
+void RendererOpenGL::set_viewport(int x, int y, int width, int height) { glViewport(x, y, width, height); }
 
 void RendererOpenGL::get_viewport(int* x, int* y, int* width, int* height)
 {
@@ -379,10 +358,7 @@ int* RendererOpenGL::get_viewport_ptr()
     return m_viewport;
 }
 
-void RendererOpenGL::set_scissor(int x, int y, int width, int height)
-{
-    glScissor(x, y, width, height);
-}
+void RendererOpenGL::set_scissor(int x, int y, int width, int height) { glScissor(x, y, width, height); }
 
 void RendererOpenGL::set_scissor_state(bool on)
 {
@@ -427,20 +403,11 @@ void RendererOpenGL::set_blend_factors(RENDERER_BLEND_FACTOR src, RENDERER_BLEND
     glBlendFunc(map_blend_factor(src), map_blend_factor(dst));
 }
 
-void RendererOpenGL::set_depth_bias_factors(float factor, float units)
-{
-    glPolygonOffset(factor, units);
-}
+void RendererOpenGL::set_depth_bias_factors(float factor, float units) { glPolygonOffset(factor, units); }
 
-void RendererOpenGL::set_depth_bias_state(bool on)
-{
-    set_capability(GL_POLYGON_OFFSET_FILL, on);
-}
+void RendererOpenGL::set_depth_bias_state(bool on) { set_capability(GL_POLYGON_OFFSET_FILL, on); }
 
-void RendererOpenGL::rasterizer_set_cull_state(bool on)
-{
-    m_rasterizer_pending.cull_enabled = on;
-}
+void RendererOpenGL::rasterizer_set_cull_state(bool on) { m_rasterizer_pending.cull_enabled = on; }
 
 void RendererOpenGL::rasterizer_set_cull_face(RENDERER_POLYGON_FACE face)
 {
@@ -453,10 +420,7 @@ void RendererOpenGL::rasterizer_set_polygon_mode(RENDERER_POLYGON_FACE face, REN
     m_rasterizer_pending.polygon_mode = mode;
 }
 
-void RendererOpenGL::rasterizer_set_msaa_state(bool on)
-{
-    m_rasterizer_pending.msaa_enabled = on;
-}
+void RendererOpenGL::rasterizer_set_msaa_state(bool on) { m_rasterizer_pending.msaa_enabled = on; }
 
 void RendererOpenGL::rasterizer_set_depth_bias(float factor, float units)
 {

@@ -7,22 +7,13 @@ namespace morva {
 // Operations without a back end yet give their failure result: 0, -1 for
 // locations, false, null, or nothing.
 
-unsigned int RendererOpenGL::vertex_buffer_create(size_t, BUFFER_OBJECT_USAGE)
-{
-    return 0;
-}
+unsigned int RendererOpenGL::vertex_buffer_create(size_t, BUFFER_OBJECT_USAGE) { return 0; }
 
-int RendererOpenGL::vertex_buffer_kill(unsigned int)
-{
-    return 0;
-}
+int RendererOpenGL::vertex_buffer_kill(unsigned int) { return 0; }
 
 void RendererOpenGL::vertex_buffer_invalidate(unsigned int, size_t, BUFFER_OBJECT_USAGE) {}
 
-void* RendererOpenGL::vertex_buffer_map(unsigned int)
-{
-    return nullptr;
-}
+void* RendererOpenGL::vertex_buffer_map(unsigned int) { return nullptr; }
 
 void RendererOpenGL::vertex_buffer_unmap(unsigned int) {}
 
@@ -31,25 +22,13 @@ void RendererOpenGL::force_shader_storage_buffer_object_usage(BUFFER_OBJECT_USAG
     m_forced_usage_shader_storage = usage;
 }
 
-unsigned int RendererOpenGL::shader_storage_buffer_create(size_t, BUFFER_OBJECT_USAGE, void*)
-{
-    return 0;
-}
+unsigned int RendererOpenGL::shader_storage_buffer_create(size_t, BUFFER_OBJECT_USAGE, void*) { return 0; }
 
-int RendererOpenGL::shader_storage_buffer_kill(unsigned int)
-{
-    return 0;
-}
+int RendererOpenGL::shader_storage_buffer_kill(unsigned int) { return 0; }
 
-void* RendererOpenGL::shader_storage_buffer_map(unsigned int)
-{
-    return nullptr;
-}
+void* RendererOpenGL::shader_storage_buffer_map(unsigned int) { return nullptr; }
 
-void* RendererOpenGL::shader_storage_buffer_map_range(unsigned int, size_t, size_t)
-{
-    return nullptr;
-}
+void* RendererOpenGL::shader_storage_buffer_map_range(unsigned int, size_t, size_t) { return nullptr; }
 
 void RendererOpenGL::shader_storage_buffer_unmap(unsigned int) {}
 
@@ -69,58 +48,34 @@ unsigned int RendererOpenGL::atomic_counter_create_buffer(size_t, BUFFER_OBJECT_
     return 0;
 }
 
-int RendererOpenGL::atomic_counter_kill_buffer(unsigned int)
-{
-    return 0;
-}
+int RendererOpenGL::atomic_counter_kill_buffer(unsigned int) { return 0; }
 
 void RendererOpenGL::atomic_counter_buffer_bind(unsigned int) {}
 
 void RendererOpenGL::atomic_counter_set_value(unsigned int, unsigned int, size_t) {}
 
-unsigned int RendererOpenGL::atomic_counter_get_value(unsigned int, size_t)
-{
-    return 0;
-}
+unsigned int RendererOpenGL::atomic_counter_get_value(unsigned int, size_t) { return 0; }
 
-void* RendererOpenGL::atomic_counter_buffer_map(unsigned int)
-{
-    return nullptr;
-}
+void* RendererOpenGL::atomic_counter_buffer_map(unsigned int) { return nullptr; }
 
-void* RendererOpenGL::atomic_counter_buffer_map_range(unsigned int, size_t, size_t)
-{
-    return nullptr;
-}
+void* RendererOpenGL::atomic_counter_buffer_map_range(unsigned int, size_t, size_t) { return nullptr; }
 
 void RendererOpenGL::atomic_counter_buffer_unmap(unsigned int) {}
 
 void RendererOpenGL::atomic_counter_buffer_bind_base(unsigned int, unsigned int) {}
 
-int RendererOpenGL::uniform_buffer_initialize(UniformBufferData*, unsigned int)
-{
-    return 0;
-}
+int RendererOpenGL::uniform_buffer_initialize(UniformBufferData*, unsigned int) { return 0; }
 
 void RendererOpenGL::force_uniform_buffer_object_usage(BUFFER_OBJECT_USAGE usage)
 {
     m_forced_usage_uniform = usage;
 }
 
-int RendererOpenGL::uniform_buffer_kill(UniformBufferData*)
-{
-    return 0;
-}
+int RendererOpenGL::uniform_buffer_kill(UniformBufferData*) { return 0; }
 
-void* RendererOpenGL::uniform_buffer_map(UniformBufferData*)
-{
-    return nullptr;
-}
+void* RendererOpenGL::uniform_buffer_map(UniformBufferData*) { return nullptr; }
 
-void* RendererOpenGL::uniform_buffer_map_range(UniformBufferData*, size_t, size_t)
-{
-    return nullptr;
-}
+void* RendererOpenGL::uniform_buffer_map_range(UniformBufferData*, size_t, size_t) { return nullptr; }
 
 void RendererOpenGL::uniform_buffer_unmap(UniformBufferData*) {}
 

@@ -62,10 +62,7 @@ void RendererOpenGL::vertex_buffer_draw(MeshData* data)
     vertex_buffer_draw_gl2(m, data);
 }
 
-int RendererOpenGL::vertex_buffer_draw_with_shader_effect(MeshData*, GpuProgramData*)
-{
-    return 0;
-}
+int RendererOpenGL::vertex_buffer_draw_with_shader_effect(MeshData*, GpuProgramData*) { return 0; }
 
 int RendererOpenGL::vertex_buffer_finish(MeshData* data)
 {

@@ -4,10 +4,7 @@ namespace morva {
 
 namespace {
 
-const void* offset_ptr(size_t offset)
-{
-    return reinterpret_cast<const void*>(offset);
-}
+const void* offset_ptr(size_t offset) { return reinterpret_cast<const void*>(offset); }
 
 // Client arrays exist only outside core profiles.
 bool client_arrays_usable(const MeshGl& m)

@@ -6,10 +6,7 @@ namespace morva {
 
 namespace {
 
-const void* offset_ptr(size_t offset)
-{
-    return reinterpret_cast<const void*>(offset);
-}
+const void* offset_ptr(size_t offset) { return reinterpret_cast<const void*>(offset); }
 
 bool generic_attribs_usable(const MeshGl& m)
 {

@@ -340,10 +340,7 @@ const void* mesh_face_array(const MeshData* data)
     return data->faces_u32;
 }
 
-GLsizei mesh_index_size(const MeshData* data)
-{
-    return data->index_width == 16 ? 2 : 4;
-}
+GLsizei mesh_index_size(const MeshData* data) { return data->index_width == 16 ? 2 : 4; }
 
 GLenum mesh_index_type(const MeshData* data)
 {

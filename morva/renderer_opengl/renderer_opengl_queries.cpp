@@ -50,27 +50,15 @@ bool known(RendererOpenGL::RendererOpenGLData* data, Limit limit)
     return limit_known(renderer_features(data), limit);
 }
 
-const char* gl_string(GLenum name)
-{
-    return reinterpret_cast<const char*>(glGetString(name));
-}
+const char* gl_string(GLenum name) { return reinterpret_cast<const char*>(glGetString(name)); }
 
 } // namespace
 
-int RendererOpenGL::get_opengl_error()
-{
-    return static_cast<int>(glGetError());
-}
+int RendererOpenGL::get_opengl_error() { return static_cast<int>(glGetError()); }
 
-const char* RendererOpenGL::get_renderer_model()
-{
-    return gl_string(GL_RENDERER);
-}
+const char* RendererOpenGL::get_renderer_model() { return gl_string(GL_RENDERER); }
 
-const char* RendererOpenGL::get_renderer_vendor()
-{
-    return gl_string(GL_VENDOR);
-}
+const char* RendererOpenGL::get_renderer_vendor() { return gl_string(GL_VENDOR); }
 
 const char* RendererOpenGL::get_shading_language_version()
 {
@@ -87,10 +75,7 @@ const char* RendererOpenGL::get_renderer_gl_extensions_raw_string()
     return gl_string(GL_EXTENSIONS);
 }
 
-const char* RendererOpenGL::get_api_version()
-{
-    return gl_string(GL_VERSION);
-}
+const char* RendererOpenGL::get_api_version() { return gl_string(GL_VERSION); }
 
 int RendererOpenGL::get_opengl_version(int* major, int* minor)
 {
@@ -116,15 +101,9 @@ int RendererOpenGL::get_opengl_version(int* major, int* minor)
     return 1;
 }
 
-int RendererOpenGL::get_api_version_major()
-{
-    return m_api_version_major;
-}
+int RendererOpenGL::get_api_version_major() { return m_api_version_major; }
 
-int RendererOpenGL::get_api_version_minor()
-{
-    return m_api_version_minor;
-}
+int RendererOpenGL::get_api_version_minor() { return m_api_version_minor; }
 
 namespace {
 
@@ -178,15 +157,9 @@ int RendererOpenGL::get_gpu_memory_usage_kb_nv()
     return get_gpu_memory_total_available_kb_nv() - get_gpu_memory_current_available_kb_nv();
 }
 
-int RendererOpenGL::get_num_gpus_amd()
-{
-    return 0;
-}
+int RendererOpenGL::get_num_gpus_amd() { return 0; }
 
-int RendererOpenGL::get_gpu_memory_total_available_kb_amd(size_t)
-{
-    return 0;
-}
+int RendererOpenGL::get_gpu_memory_total_available_kb_amd(size_t) { return 0; }
 
 int RendererOpenGL::get_gpu_total_physical_memory_amd()
 {
@@ -264,10 +237,7 @@ int RendererOpenGL::get_max_compute_atomic_counters()
     return read_integer(GL_MAX_COMPUTE_ATOMIC_COUNTERS, known(m_data, Limit::compute_atomic_counters));
 }
 
-int RendererOpenGL::get_GL_MAX_TEXTURE_SIZE()
-{
-    return get_max_texture_size();
-}
+int RendererOpenGL::get_GL_MAX_TEXTURE_SIZE() { return get_max_texture_size(); }
 
 int RendererOpenGL::get_GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS()
 {

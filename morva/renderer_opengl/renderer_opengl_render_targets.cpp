@@ -43,10 +43,7 @@ int RendererOpenGL::kill_render_target(RenderTarget* rt)
     return 0;
 }
 
-int RendererOpenGL::kill_render_target(int id)
-{
-    return kill_render_target(get_render_target(id));
-}
+int RendererOpenGL::kill_render_target(int id) { return kill_render_target(get_render_target(id)); }
 
 int RendererOpenGL::kill_all_render_targets()
 {

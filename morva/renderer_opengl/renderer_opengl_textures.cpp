@@ -222,10 +222,7 @@ int RendererOpenGL::texture_bind(TextureData* data, size_t unit)
     return 1;
 }
 
-int RendererOpenGL::texture_activate(TextureData* data, size_t unit)
-{
-    return texture_bind(data, unit);
-}
+int RendererOpenGL::texture_activate(TextureData* data, size_t unit) { return texture_bind(data, unit); }
 
 int RendererOpenGL::texture_activate_rt(unsigned int id, size_t unit)
 {
@@ -304,25 +301,13 @@ void set_enabled(RendererOpenGL::RendererOpenGLData* data, GLenum target, bool o
 
 } // namespace
 
-void RendererOpenGL::set_texture1d_state(bool on)
-{
-    set_enabled(m_data, GL_TEXTURE_1D, on);
-}
+void RendererOpenGL::set_texture1d_state(bool on) { set_enabled(m_data, GL_TEXTURE_1D, on); }
 
-void RendererOpenGL::set_texture2d_state(bool on)
-{
-    set_enabled(m_data, GL_TEXTURE_2D, on);
-}
+void RendererOpenGL::set_texture2d_state(bool on) { set_enabled(m_data, GL_TEXTURE_2D, on); }
 
-void RendererOpenGL::set_texture3d_state(bool on)
-{
-    set_enabled(m_data, GL_TEXTURE_3D, on);
-}
+void RendererOpenGL::set_texture3d_state(bool on) { set_enabled(m_data, GL_TEXTURE_3D, on); }
 
-void RendererOpenGL::set_texture_cube_state(bool on)
-{
-    set_enabled(m_data, GL_TEXTURE_CUBE_MAP, on);
-}
+void RendererOpenGL::set_texture_cube_state(bool on) { set_enabled(m_data, GL_TEXTURE_CUBE_MAP, on); }
 
 void RendererOpenGL::set_texture_state(TextureData* data, bool on)
 {

@@ -53,10 +53,7 @@ Node::Node() : m_data(new NodeData)
     m_data->types.push_back(NODE_TYPE_NODE);
 }
 
-Node::~Node()
-{
-    delete m_data;
-}
+Node::~Node() { delete m_data; }
 
 int Node::init(Renderer* renderer, Node* node)
 {
@@ -124,25 +121,13 @@ void Node::render(Renderer* renderer, Node* node)
     }
 }
 
-int Node::_init(Renderer*)
-{
-    return 1;
-}
+int Node::_init(Renderer*) { return 1; }
 
-int Node::_cleanup(Renderer*)
-{
-    return 1;
-}
+int Node::_cleanup(Renderer*) { return 1; }
 
-int Node::_update(float)
-{
-    return 1;
-}
+int Node::_update(float) { return 1; }
 
-int Node::_build()
-{
-    return 1;
-}
+int Node::_build() { return 1; }
 
 void Node::_render(Renderer*) {}
 
@@ -167,15 +152,9 @@ int Node::_kill(Renderer* renderer)
     return 1;
 }
 
-int Node::get_renderer_id()
-{
-    return m_data->renderer_id;
-}
+int Node::get_renderer_id() { return m_data->renderer_id; }
 
-void Node::set_renderer_id(int id)
-{
-    m_data->renderer_id = id;
-}
+void Node::set_renderer_id(int id) { m_data->renderer_id = id; }
 
 void Node::set_render_state(bool state, Node* node)
 {
@@ -192,15 +171,9 @@ void Node::set_render_state(bool state, Node* node)
     }
 }
 
-int Node::get_id() const
-{
-    return m_data->id;
-}
+int Node::get_id() const { return m_data->id; }
 
-int Node::getid() const
-{
-    return m_data->id;
-}
+int Node::getid() const { return m_data->id; }
 
 void Node::set_name(const char* name)
 {
@@ -210,20 +183,11 @@ void Node::set_name(const char* name)
     m_data->name = name;
 }
 
-const char* Node::get_name() const
-{
-    return m_data->name.c_str();
-}
+const char* Node::get_name() const { return m_data->name.c_str(); }
 
-void Node::set_type(NODE_TYPE type)
-{
-    m_data->types.push_back(type);
-}
+void Node::set_type(NODE_TYPE type) { m_data->types.push_back(type); }
 
-NODE_TYPE Node::get_type() const
-{
-    return m_data->types.back();
-}
+NODE_TYPE Node::get_type() const { return m_data->types.back(); }
 
 bool Node::is_type_of(NODE_TYPE type) const
 {
@@ -235,20 +199,11 @@ bool Node::is_type_of(NODE_TYPE type) const
     return false;
 }
 
-void Node::add_ref()
-{
-    ++m_data->ref_count;
-}
+void Node::add_ref() { ++m_data->ref_count; }
 
-void Node::remove_ref()
-{
-    --m_data->ref_count;
-}
+void Node::remove_ref() { --m_data->ref_count; }
 
-int Node::get_ref() const
-{
-    return m_data->ref_count;
-}
+int Node::get_ref() const { return m_data->ref_count; }
 
 int Node::release(Renderer* renderer, Node* node)
 {
@@ -279,15 +234,9 @@ int Node::_release(Renderer* renderer)
     return m_data->ref_count;
 }
 
-void Node::set_parent(Node* parent)
-{
-    m_data->parent = parent;
-}
+void Node::set_parent(Node* parent) { m_data->parent = parent; }
 
-Node* Node::get_parent() const
-{
-    return m_data->parent;
-}
+Node* Node::get_parent() const { return m_data->parent; }
 
 void Node::add_child(Node* child)
 {
@@ -330,20 +279,11 @@ int Node::remove_child(Node* child)
     return -1;
 }
 
-void Node::clear_children_list()
-{
-    m_data->children.clear();
-}
+void Node::clear_children_list() { m_data->children.clear(); }
 
-unsigned long Node::get_num_children() const
-{
-    return m_data->children.size();
-}
+unsigned long Node::get_num_children() const { return m_data->children.size(); }
 
-Node* Node::get_child(unsigned long index) const
-{
-    return child_at(m_data->children, index);
-}
+Node* Node::get_child(unsigned long index) const { return child_at(m_data->children, index); }
 
 Node* Node::find_child(const char* name, Node* node) const
 {
@@ -390,20 +330,11 @@ Node* Node::find_child(int id, Node* node) const
     return nullptr;
 }
 
-Thread* Node::get_thread()
-{
-    return &m_data->thread;
-}
+Thread* Node::get_thread() { return &m_data->thread; }
 
-Thread* Node::get_thread_ptr()
-{
-    return &m_data->thread;
-}
+Thread* Node::get_thread_ptr() { return &m_data->thread; }
 
-void Node::update_thread()
-{
-    m_data->thread.update();
-}
+void Node::update_thread() { m_data->thread.update(); }
 
 bool Node::check_thread() const
 {
@@ -411,29 +342,14 @@ bool Node::check_thread() const
     return current == m_data->thread;
 }
 
-void Node::set_user_data_ptr(void* ptr)
-{
-    m_data->user_data = ptr;
-}
+void Node::set_user_data_ptr(void* ptr) { m_data->user_data = ptr; }
 
-void* Node::get_user_data_ptr() const
-{
-    return m_data->user_data;
-}
+void* Node::get_user_data_ptr() const { return m_data->user_data; }
 
-void Node::set_layer(int layer)
-{
-    m_data->layer = layer;
-}
+void Node::set_layer(int layer) { m_data->layer = layer; }
 
-int Node::get_layer() const
-{
-    return m_data->layer;
-}
+int Node::get_layer() const { return m_data->layer; }
 
-bool Node::get_render_state() const
-{
-    return m_data->render_state;
-}
+bool Node::get_render_state() const { return m_data->render_state; }
 
 } // namespace morva

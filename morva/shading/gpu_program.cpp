@@ -32,15 +32,9 @@ constexpr int kNumProgramStages = 6;
 constexpr int kMaxUnknownMarkerLines = 8;
 constexpr size_t kMaxMarkerWord = 64;
 
-LogMgr* log()
-{
-    return LogMgr::get();
-}
+LogMgr* log() { return LogMgr::get(); }
 
-bool valid_type(GPU_SHADER_TYPE type)
-{
-    return type >= 0 && type < kGpuShaderTypeCount;
-}
+bool valid_type(GPU_SHADER_TYPE type) { return type >= 0 && type < kGpuShaderTypeCount; }
 
 // Position of the first occurrence of `needle` in text[0, length), or
 // `length` when there is none.
@@ -178,10 +172,7 @@ int GpuProgram::_cleanup(Renderer* renderer)
     return Resource::_cleanup(renderer);
 }
 
-int GpuProgram::get_renderer_id()
-{
-    return m_data->renderer_id;
-}
+int GpuProgram::get_renderer_id() { return m_data->renderer_id; }
 
 // --- program text --------------------------------------------------------
 
@@ -439,20 +430,14 @@ const char* GpuProgram::get_shader_source_code(GPU_SHADER_TYPE type) const
 
 // --- activation and look-ups ---------------------------------------------
 
-bool GpuProgram::bind(Renderer* renderer)
-{
-    return activate(renderer);
-}
+bool GpuProgram::bind(Renderer* renderer) { return activate(renderer); }
 
 bool GpuProgram::activate(Renderer* renderer)
 {
     return renderer && renderer->gpu_program_activate(m_data) != 0;
 }
 
-bool GpuProgram::unbind(Renderer* renderer)
-{
-    return deactivate(renderer);
-}
+bool GpuProgram::unbind(Renderer* renderer) { return deactivate(renderer); }
 
 bool GpuProgram::deactivate(Renderer* renderer)
 {
@@ -480,10 +465,7 @@ bool GpuProgram::bind_uniforms(Renderer* renderer)
     return renderer && renderer->gpu_program_bind_uniforms(m_data) != 0;
 }
 
-void GpuProgram::need_bind_uniforms()
-{
-    m_data->need_bind_uniforms();
-}
+void GpuProgram::need_bind_uniforms() { m_data->need_bind_uniforms(); }
 
 // --- uniform setters -----------------------------------------------------
 
@@ -851,25 +833,13 @@ bool GpuProgram::get_use_generic_vertex_attribs_state() const
     return m_data->get_use_generic_vertex_attribs_state();
 }
 
-void GpuProgram::set_valid_state(bool state)
-{
-    m_data->set_valid_state(state);
-}
+void GpuProgram::set_valid_state(bool state) { m_data->set_valid_state(state); }
 
-bool GpuProgram::is_valid() const
-{
-    return m_data->is_valid();
-}
+bool GpuProgram::is_valid() const { return m_data->is_valid(); }
 
-Thread* GpuProgram::get_thread()
-{
-    return m_data->get_thread();
-}
+Thread* GpuProgram::get_thread() { return m_data->get_thread(); }
 
-Thread* GpuProgram::get_thread_ptr()
-{
-    return m_data->get_thread_ptr();
-}
+Thread* GpuProgram::get_thread_ptr() { return m_data->get_thread_ptr(); }
 
 // --- uniform buffer ------------------------------------------------------
 

@@ -52,10 +52,7 @@ const char* const kAttribDefaults[GpuProgramData::kNumAutoAttribs] = {
 constexpr int kLastCoreAttrib = 5;
 constexpr int kLastInstancingAttrib = 10;
 
-bool valid_type(GPU_SHADER_TYPE type)
-{
-    return type >= 0 && type < kGpuShaderTypeCount;
-}
+bool valid_type(GPU_SHADER_TYPE type) { return type >= 0 && type < kGpuShaderTypeCount; }
 
 // A zero-filled copy of at most `length` characters: a zero byte inside
 // the range ends the text, and nothing past the range is read.
@@ -70,10 +67,7 @@ char* copy_text(const char* text, size_t length)
     return copy;
 }
 
-char* copy_name(const char* name)
-{
-    return name ? copy_text(name, std::strlen(name)) : nullptr;
-}
+char* copy_name(const char* name) { return name ? copy_text(name, std::strlen(name)) : nullptr; }
 
 void free_text(char*& text)
 {
@@ -133,10 +127,7 @@ const char* gpu_shader_type_name(GPU_SHADER_TYPE type)
 
 // --- GpuProgramUniform ---------------------------------------------------
 
-GpuProgramUniform::~GpuProgramUniform()
-{
-    free_arrays();
-}
+GpuProgramUniform::~GpuProgramUniform() { free_arrays(); }
 
 void GpuProgramUniform::set_name(const char* text)
 {
@@ -314,10 +305,7 @@ bool GpuProgramData::set_auto_uniform_name(int slot, const char* name)
     return true;
 }
 
-const char* GpuProgramData::get_auto_uniform_name(int slot) const
-{
-    return m_auto_uniform_names[slot];
-}
+const char* GpuProgramData::get_auto_uniform_name(int slot) const { return m_auto_uniform_names[slot]; }
 
 bool GpuProgramData::set_model_matrix_uniform_name(const char* name)
 {

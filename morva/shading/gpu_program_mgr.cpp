@@ -18,10 +18,7 @@ struct ShaderText {
 
 // The host's texts are C strings; reading stops one byte past the limit so
 // that an oversized text is refused without scanning all of it.
-size_t bounded_length(const char* text)
-{
-    return strnlen(text, GpuProgram::kMaxSourceLength + 1);
-}
+size_t bounded_length(const char* text) { return strnlen(text, GpuProgram::kMaxSourceLength + 1); }
 
 } // namespace
 
@@ -68,10 +65,7 @@ GpuProgram* GpuProgramMgr::create_gpu_program(const char* name)
     return program;
 }
 
-int GpuProgramMgr::add_gpu_program(GpuProgram* program)
-{
-    return add_resource(program);
-}
+int GpuProgramMgr::add_gpu_program(GpuProgram* program) { return add_resource(program); }
 
 GpuProgram* GpuProgramMgr::create_gpu_program_from_file(Renderer* renderer, const char* path,
                                                         const char* name)

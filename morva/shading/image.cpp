@@ -15,15 +15,9 @@ namespace {
 // allocator (or a sanitizer's) refuses to even try.
 constexpr uint64_t kMaxBufferBytes = uint64_t(1) << 38;
 
-bool is_byte_format(PIXEL_FORMAT f)
-{
-    return f >= PIXEL_FORMAT_RGB_U8 && f <= PIXEL_FORMAT_BGRA_U8;
-}
+bool is_byte_format(PIXEL_FORMAT f) { return f >= PIXEL_FORMAT_RGB_U8 && f <= PIXEL_FORMAT_BGRA_U8; }
 
-bool is_float_format(PIXEL_FORMAT f)
-{
-    return f >= PIXEL_FORMAT_RGB_F32 && f <= PIXEL_FORMAT_R_F32;
-}
+bool is_float_format(PIXEL_FORMAT f) { return f >= PIXEL_FORMAT_RGB_F32 && f <= PIXEL_FORMAT_R_F32; }
 
 // Components per pixel of the formats an Image can hold.
 int channels_of(PIXEL_FORMAT f)
@@ -72,15 +66,9 @@ unsigned char to_byte(float v)
     return static_cast<unsigned char>(static_cast<int64_t>(v) & 0xff);
 }
 
-unsigned char unit_to_byte(float v)
-{
-    return to_byte(v * 255.0f);
-}
+unsigned char unit_to_byte(float v) { return to_byte(v * 255.0f); }
 
-float byte_to_unit(unsigned char b)
-{
-    return static_cast<float>(b) / 255.0f;
-}
+float byte_to_unit(unsigned char b) { return static_cast<float>(b) / 255.0f; }
 
 // Tag-only pairs: RGB and BGR (or RGBA and BGRA) share one memory layout here.
 bool same_layout(PIXEL_FORMAT a, PIXEL_FORMAT b)
@@ -151,15 +139,9 @@ PIXEL_FORMAT ConvertInt2Pf(int value)
     return PIXEL_FORMAT_UNKNOWN;
 }
 
-Image::Image(const Image& other)
-{
-    *this = other;
-}
+Image::Image(const Image& other) { *this = other; }
 
-Image::~Image()
-{
-    cleanup();
-}
+Image::~Image() { cleanup(); }
 
 void Image::free_u8()
 {
@@ -189,10 +171,7 @@ void Image::adopt_f32(float* pixels, uint64_t size)
     m_f32_size = size;
 }
 
-uint64_t Image::u8_readable() const
-{
-    return m_u8 ? m_u8_size : (m_shared_u8 ? m_shared_u8_size : 0);
-}
+uint64_t Image::u8_readable() const { return m_u8 ? m_u8_size : (m_shared_u8 ? m_shared_u8_size : 0); }
 
 uint64_t Image::layer_pixel_count() const
 {
@@ -282,20 +261,11 @@ bool Image::cleanup()
     return true;
 }
 
-int Image::get_pixel_format_size() const
-{
-    return bytes_per_pixel(m_format);
-}
+int Image::get_pixel_format_size() const { return bytes_per_pixel(m_format); }
 
-unsigned char* Image::get_u8_ptr()
-{
-    return m_u8 ? m_u8 : m_shared_u8;
-}
+unsigned char* Image::get_u8_ptr() { return m_u8 ? m_u8 : m_shared_u8; }
 
-float* Image::get_f32_ptr()
-{
-    return m_f32;
-}
+float* Image::get_f32_ptr() { return m_f32; }
 
 bool Image::set_shared_u8_ptr(unsigned char* pixels, uint64_t width, uint64_t height, PIXEL_FORMAT format)
 {
@@ -449,10 +419,7 @@ bool Image::fill_color_rgba_f32(float r, float g, float b, float a)
 
 namespace {
 
-void swap_bytes(unsigned char* a, unsigned char* b, uint64_t n)
-{
-    std::swap_ranges(a, a + n, b);
-}
+void swap_bytes(unsigned char* a, unsigned char* b, uint64_t n) { std::swap_ranges(a, a + n, b); }
 
 // One pixel is at most 16 bytes (four floats).
 void swap_pixel(unsigned char* a, unsigned char* b, uint64_t bpp)
@@ -597,20 +564,14 @@ bool Image::set_pixel(uint64_t index, const vec4& value)
     return set_pixel_v2(index, values);
 }
 
-bool Image::set_pixel_1d(uint64_t index, const vec4& value)
-{
-    return set_pixel(index, value);
-}
+bool Image::set_pixel_1d(uint64_t index, const vec4& value) { return set_pixel(index, value); }
 
 bool Image::set_pixel_2d(uint64_t x, uint64_t y, const vec4& value)
 {
     return set_pixel(x + y * m_width, value);
 }
 
-bool Image::set_pixel_1d_v2(uint64_t index, const float* values)
-{
-    return set_pixel_v2(index, values);
-}
+bool Image::set_pixel_1d_v2(uint64_t index, const float* values) { return set_pixel_v2(index, values); }
 
 bool Image::set_pixel_2d_v2(uint64_t x, uint64_t y, const float* values)
 {

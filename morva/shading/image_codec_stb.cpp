@@ -24,10 +24,7 @@ constexpr int kSaveQuality = 90;
 // takes them as one texture, and decoding them would cost gigabytes.
 constexpr uint64_t kMaxDecodedPixels = uint64_t(1) << 28;
 
-bool too_large(int width, int height)
-{
-    return uint64_t(width) * uint64_t(height) > kMaxDecodedPixels;
-}
+bool too_large(int width, int height) { return uint64_t(width) * uint64_t(height) > kMaxDecodedPixels; }
 
 // libjpeg reports errors through a callback that must not return.
 struct JpegErrorTrap {
@@ -131,15 +128,9 @@ unsigned char* read_whole_file(const char* path, unsigned long* size)
 // The decoder reads zeros past the end of BMP, TGA and GIF data and reports
 // success, so a cut-off file would come out with a black tail. These walks
 // catch that from the headers.
-uint32_t le16(const unsigned char* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
-}
+uint32_t le16(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 
-uint32_t le32(const unsigned char* p)
-{
-    return le16(p) | le16(p + 2) << 16;
-}
+uint32_t le32(const unsigned char* p) { return le16(p) | le16(p + 2) << 16; }
 
 bool has_prefix(const unsigned char* data, unsigned long size, const char* magic)
 {

@@ -41,10 +41,7 @@ int Texture::_cleanup(Renderer* renderer)
     return Resource::_cleanup(renderer);
 }
 
-int Texture::get_renderer_id()
-{
-    return m_data ? static_cast<int>(m_data->renderer_id) : 0;
-}
+int Texture::get_renderer_id() { return m_data ? static_cast<int>(m_data->renderer_id) : 0; }
 
 // --- record sharing -------------------------------------------------------
 
@@ -80,10 +77,7 @@ void Texture::init_texture_data(Renderer* renderer)
     _set_texture_data(renderer, data);
 }
 
-void Texture::cleanup_texture_data(Renderer* renderer)
-{
-    _set_texture_data(renderer, nullptr);
-}
+void Texture::cleanup_texture_data(Renderer* renderer) { _set_texture_data(renderer, nullptr); }
 
 // --- pixels ---------------------------------------------------------------
 
@@ -223,10 +217,7 @@ bool Texture::unbind(Renderer* renderer, size_t unit)
     return true;
 }
 
-bool Texture::activate(Renderer* renderer, size_t unit)
-{
-    return bind(renderer, unit);
-}
+bool Texture::activate(Renderer* renderer, size_t unit) { return bind(renderer, unit); }
 
 bool Texture::image_activate(Renderer* renderer, size_t unit, DATA_ACCESS_TYPE access)
 {
@@ -249,50 +240,26 @@ bool Texture::image_unbind(Renderer* renderer, size_t unit)
 
 // --- getters --------------------------------------------------------------
 
-uint64_t Texture::get_width() const
-{
-    return m_data ? m_data->image.get_width() : 0;
-}
+uint64_t Texture::get_width() const { return m_data ? m_data->image.get_width() : 0; }
 
-uint64_t Texture::get_height() const
-{
-    return m_data ? m_data->image.get_height() : 0;
-}
+uint64_t Texture::get_height() const { return m_data ? m_data->image.get_height() : 0; }
 
-uint64_t Texture::get_depth() const
-{
-    return m_data ? m_data->image.get_depth() : 0;
-}
+uint64_t Texture::get_depth() const { return m_data ? m_data->image.get_depth() : 0; }
 
-uint64_t Texture::get_cubemap_size() const
-{
-    return m_data ? m_data->get_cubemap_size() : 0;
-}
+uint64_t Texture::get_cubemap_size() const { return m_data ? m_data->get_cubemap_size() : 0; }
 
-int32_t Texture::get_type() const
-{
-    return m_data ? m_data->type : 0;
-}
+int32_t Texture::get_type() const { return m_data ? m_data->type : 0; }
 
 PIXEL_FORMAT Texture::get_pixel_format() const
 {
     return m_data ? m_data->get_pixel_format() : PIXEL_FORMAT_UNKNOWN;
 }
 
-unsigned char* Texture::get_pixmap_u8_ptr()
-{
-    return m_data ? m_data->image.get_u8_ptr() : nullptr;
-}
+unsigned char* Texture::get_pixmap_u8_ptr() { return m_data ? m_data->image.get_u8_ptr() : nullptr; }
 
-float* Texture::get_pixmap_f32_ptr()
-{
-    return m_data ? m_data->image.get_f32_ptr() : nullptr;
-}
+float* Texture::get_pixmap_f32_ptr() { return m_data ? m_data->image.get_f32_ptr() : nullptr; }
 
-Image* Texture::get_image_ptr()
-{
-    return m_data ? &m_data->image : nullptr;
-}
+Image* Texture::get_image_ptr() { return m_data ? &m_data->image : nullptr; }
 
 Image* Texture::get_cubemap_image_ptr(CUBEMAP_FACE face)
 {
@@ -309,10 +276,7 @@ SAMPLER_ADDRESSING_MODE Texture::get_addressing_mode() const
     return m_data ? m_data->addressing_mode : SAMPLER_ADDRESSING_WRAP;
 }
 
-float Texture::get_anisotropy() const
-{
-    return m_data ? m_data->max_anisotropy : 1.0f;
-}
+float Texture::get_anisotropy() const { return m_data ? m_data->max_anisotropy : 1.0f; }
 
 // --- sampling state -------------------------------------------------------
 
@@ -403,15 +367,9 @@ bool Texture::update_pixmap_rgba_f32(const float* src)
     return m_data && mark_changed(m_data->image.update_pixmap_rgba_f32(src));
 }
 
-bool Texture::flip_horizontal()
-{
-    return m_data && m_data->image.flip_horizontal();
-}
+bool Texture::flip_horizontal() { return m_data && m_data->image.flip_horizontal(); }
 
-bool Texture::flip_vertical()
-{
-    return m_data && m_data->image.flip_vertical();
-}
+bool Texture::flip_vertical() { return m_data && m_data->image.flip_vertical(); }
 
 bool Texture::fill_with_noise(uint64_t count, const vec4& background, const vec4& dot, unsigned int seed)
 {

@@ -2,10 +2,7 @@
 
 namespace morva {
 
-TextureData::~TextureData()
-{
-    cleanup();
-}
+TextureData::~TextureData() { cleanup(); }
 
 PIXEL_FORMAT TextureData::get_pixel_format() const
 {

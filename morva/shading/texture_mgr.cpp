@@ -87,10 +87,7 @@ TextureMgr* TextureMgr::get()
 
 TextureMgr::TextureMgr() : m_data(new TextureMgrData) {}
 
-TextureMgr::~TextureMgr()
-{
-    delete m_data;
-}
+TextureMgr::~TextureMgr() { delete m_data; }
 
 int TextureMgr::start(Renderer* renderer)
 {
@@ -157,25 +154,16 @@ bool TextureMgr::unregister_all_image_codec_plugins()
     return true;
 }
 
-unsigned long TextureMgr::get_num_image_codecs() const
-{
-    return m_data->codecs.size();
-}
+unsigned long TextureMgr::get_num_image_codecs() const { return m_data->codecs.size(); }
 
 ImageCodec* TextureMgr::get_image_codec(unsigned long index) const
 {
     return index < m_data->codecs.size() ? m_data->codecs[index] : nullptr;
 }
 
-ImageCodec* TextureMgr::get_default_image_codec() const
-{
-    return m_data->default_codec;
-}
+ImageCodec* TextureMgr::get_default_image_codec() const { return m_data->default_codec; }
 
-ImageCodec* TextureMgr::get_last_image_codec() const
-{
-    return m_data->last_codec;
-}
+ImageCodec* TextureMgr::get_last_image_codec() const { return m_data->last_codec; }
 
 // --- creation -------------------------------------------------------------
 
@@ -224,10 +212,7 @@ Texture* TextureMgr::create_texture_cube(uint64_t size, PIXEL_FORMAT format)
     return texture;
 }
 
-bool TextureMgr::add_texture(Texture* texture)
-{
-    return texture && add_resource(texture) != 0;
-}
+bool TextureMgr::add_texture(Texture* texture) { return texture && add_resource(texture) != 0; }
 
 Texture* TextureMgr::create_from_target(RenderTarget* target, bool depth, size_t index)
 {

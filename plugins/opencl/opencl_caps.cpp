@@ -4,15 +4,9 @@
 
 namespace morva {
 
-cOpenCLDeviceCaps::~cOpenCLDeviceCaps()
-{
-    clear_extensions(extensions);
-}
+cOpenCLDeviceCaps::~cOpenCLDeviceCaps() { clear_extensions(extensions); }
 
-cOpenCLPlatformCaps::~cOpenCLPlatformCaps()
-{
-    release();
-}
+cOpenCLPlatformCaps::~cOpenCLPlatformCaps() { release(); }
 
 void cOpenCLPlatformCaps::release()
 {

@@ -282,16 +282,16 @@ TEST_F(KernelTest, StopReleasesEveryManagedProgram)
     GpuProgramMgr* mgr = GpuProgramMgr::get();
     GpuProgram* kept = mgr->create_gpu_program("kept");
     ASSERT_NE(kept, nullptr);
-    kept->add_ref();  // a holder outside the manager
+    kept->add_ref(); // a holder outside the manager
     mgr->create_gpu_program("dropped");
     EXPECT_EQ(mgr->get_num_resources(), 2u);
     Kernel::get()->stop();
     EXPECT_EQ(mgr->get_num_resources(), 0u);
-    EXPECT_EQ(kept->get_ref(), 1);  // only the manager's reference went
+    EXPECT_EQ(kept->get_ref(), 1); // only the manager's reference went
     kept->release(nullptr, nullptr);
 }
 
-}  // namespace
+} // namespace
 
 #include <morva/shading/texture_mgr.h>
 
@@ -310,7 +310,7 @@ TEST_F(KernelTest, TextureManagerHoldsTheCodecWhileStarted)
     EXPECT_EQ(PluginMgr::get()->get_num_plugins(), 0u);
 }
 
-}  // namespace
+} // namespace
 
 #include <morva/shading/material.h>
 #include <morva/shading/material_mgr.h>
@@ -331,4 +331,4 @@ TEST_F(KernelTest, StopReleasesMaterialsBeforeTheirProgramsAndTextures)
     EXPECT_EQ(GpuProgramMgr::get()->get_num_resources(), 0u);
 }
 
-}  // namespace
+} // namespace

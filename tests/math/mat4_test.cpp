@@ -11,10 +11,7 @@ using namespace morva;
 
 namespace {
 
-float at(const mat4& a, int row, int col)
-{
-    return a.m[col * 4 + row];
-}
+float at(const mat4& a, int row, int col) { return a.m[col * 4 + row]; }
 
 ::testing::AssertionResult near4(const vec4& got, const vec4& want, float tol = 1e-5f)
 {

@@ -125,10 +125,7 @@ void fill_quadrant_triangles(MeshData& data, bool index_32bit)
 }
 
 // Inside the triangle of quadrant q.
-Probe quadrant_probe(int q)
-{
-    return Probe{px(q % 2 ? 0.25f : -0.75f), px(q / 2 ? 0.25f : -0.75f)};
-}
+Probe quadrant_probe(int q) { return Probe{px(q % 2 ? 0.25f : -0.75f), px(q / 2 ? 0.25f : -0.75f)}; }
 
 TEST_P(MeshDrawProfileTest, SubsetsDrawOnlyTheirFaces)
 {
@@ -241,10 +238,7 @@ void fill_square(MeshData& data)
     }
 }
 
-bool lit(int x, int y)
-{
-    return !pixel_near(read_pixel(x, y), Rgba{0, 0, 0, 255}, 0);
-}
+bool lit(int x, int y) { return !pixel_near(read_pixel(x, y), Rgba{0, 0, 0, 255}, 0); }
 
 // Faces first (the vertex array object, if any, records the face buffer),
 // then the quad edges, then faces again.

@@ -13,10 +13,7 @@ namespace morva_test {
 
 namespace {
 
-template <class F> F proc(const char* name)
-{
-    return reinterpret_cast<F>(gl_proc(name));
-}
+template <class F> F proc(const char* name) { return reinterpret_cast<F>(gl_proc(name)); }
 
 std::string program_source(GlProfile profile, bool client_arrays, bool vertex)
 {
@@ -143,20 +140,11 @@ GLint buffer_parameter(unsigned int name, GLenum which)
 
 } // namespace
 
-int buffer_size(unsigned int name)
-{
-    return buffer_parameter(name, GL_BUFFER_SIZE);
-}
+int buffer_size(unsigned int name) { return buffer_parameter(name, GL_BUFFER_SIZE); }
 
-int buffer_usage(unsigned int name)
-{
-    return buffer_parameter(name, GL_BUFFER_USAGE);
-}
+int buffer_usage(unsigned int name) { return buffer_parameter(name, GL_BUFFER_USAGE); }
 
-bool is_buffer(unsigned int name)
-{
-    return proc<PFNGLISBUFFERPROC>("glIsBuffer")(name) == GL_TRUE;
-}
+bool is_buffer(unsigned int name) { return proc<PFNGLISBUFFERPROC>("glIsBuffer")(name) == GL_TRUE; }
 
 std::string buffer_bytes(unsigned int name, size_t offset, size_t size)
 {
@@ -197,10 +185,7 @@ const char* format_name(VERTEX_FORMAT format)
     }
 }
 
-int px(float ndc)
-{
-    return static_cast<int>((ndc + 1.0f) * 32.0f);
-}
+int px(float ndc) { return static_cast<int>((ndc + 1.0f) * 32.0f); }
 
 const Probe kInsideTriangle0 = {10, 10};
 const Probe kInsideTriangle1 = {52, 42};

@@ -337,10 +337,7 @@ TEST_F(TcpServerTest, StopEndsLoopsBlockedInAccept)
     expect_nothing_left();
 }
 
-void record_session(SocketCore*, Socket*, void*, void* user)
-{
-    static_cast<Inbox*>(user)->add("session", 0);
-}
+void record_session(SocketCore*, Socket*, void*, void* user) { static_cast<Inbox*>(user)->add("session", 0); }
 
 TEST_F(TcpServerTest, SecondFormWithoutThreadsAcceptsButCallsNothing)
 {

@@ -130,9 +130,6 @@ std::vector<std::string> expected_device_extensions(const std::string& list)
     return names;
 }
 
-std::string field_text(const std::string& text)
-{
-    return text.substr(0, 127);
-}
+std::string field_text(const std::string& text) { return text.substr(0, 127); }
 
 } // namespace morva_test

@@ -13,10 +13,7 @@ struct SplitCase {
     std::vector<std::string> names;
 };
 
-void PrintTo(const SplitCase& c, std::ostream* out)
-{
-    *out << '"' << (c.text ? c.text : "(null)") << '"';
-}
+void PrintTo(const SplitCase& c, std::ostream* out) { *out << '"' << (c.text ? c.text : "(null)") << '"'; }
 
 class ExtensionSplitTest : public ::testing::TestWithParam<SplitCase> {};
 

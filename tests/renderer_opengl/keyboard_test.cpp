@@ -11,10 +11,7 @@ struct KeyCase {
     unsigned int symbol;
 };
 
-void PrintTo(const KeyCase& c, std::ostream* out)
-{
-    *out << "key " << int(c.key) << " symbol " << c.symbol;
-}
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << "key " << int(c.key) << " symbol " << c.symbol; }
 
 class KeyboardMapTest : public ::testing::TestWithParam<KeyCase> {};
 

@@ -141,10 +141,7 @@ struct MsaaCase {
     int max_samples;
 };
 
-void PrintTo(const MsaaCase& c, std::ostream* out)
-{
-    *out << (c.msaa ? c.msaa : "null");
-}
+void PrintTo(const MsaaCase& c, std::ostream* out) { *out << (c.msaa ? c.msaa : "null"); }
 
 class RenderWindowMsaaTest : public ::testing::TestWithParam<MsaaCase> {};
 

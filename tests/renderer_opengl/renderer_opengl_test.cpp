@@ -27,10 +27,7 @@ GLint gl_integer(GLenum name)
     return values[0];
 }
 
-bool gl_enabled(GLenum cap)
-{
-    return glIsEnabled(cap) == GL_TRUE;
-}
+bool gl_enabled(GLenum cap) { return glIsEnabled(cap) == GL_TRUE; }
 
 TEST(RendererOpenGLIdentityTest, IdentityAndKernelCreation)
 {
@@ -478,10 +475,7 @@ struct MappingCase {
     GLenum expected;
 };
 
-void PrintTo(const MappingCase& c, std::ostream* out)
-{
-    *out << c.what << " " << c.value;
-}
+void PrintTo(const MappingCase& c, std::ostream* out) { *out << c.what << " " << c.value; }
 
 class RendererMappingTest : public GlTest, public ::testing::WithParamInterface<MappingCase> {};
 

@@ -15,10 +15,7 @@ struct Pixel {
     float c[4];
 };
 
-bool is_float(PIXEL_FORMAT f)
-{
-    return f >= PIXEL_FORMAT_RGB_F32 && f <= PIXEL_FORMAT_R_F32;
-}
+bool is_float(PIXEL_FORMAT f) { return f >= PIXEL_FORMAT_RGB_F32 && f <= PIXEL_FORMAT_R_F32; }
 
 int channels(PIXEL_FORMAT f)
 {

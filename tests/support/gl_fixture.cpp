@@ -94,10 +94,7 @@ Display* open_display_patiently()
     return nullptr;
 }
 
-Display* display()
-{
-    return static_cast<Display*>(gl_test_display());
-}
+Display* display() { return static_cast<Display*>(gl_test_display()); }
 
 } // namespace
 
@@ -117,15 +114,9 @@ std::ostream& operator<<(std::ostream& out, const Rgba& c)
     return out << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ", " << int(c.a) << ")";
 }
 
-const char* to_string(GlProfile profile)
-{
-    return profile == GlProfile::core ? "core" : "compatibility";
-}
+const char* to_string(GlProfile profile) { return profile == GlProfile::core ? "core" : "compatibility"; }
 
-std::string gl_profile_name(const ::testing::TestParamInfo<GlProfile>& info)
-{
-    return to_string(info.param);
-}
+std::string gl_profile_name(const ::testing::TestParamInfo<GlProfile>& info) { return to_string(info.param); }
 
 HostXWindow::HostXWindow(int width, int height)
 {
@@ -204,10 +195,7 @@ void GlContext::close()
     m_host = nullptr;
 }
 
-void* current_glx_context()
-{
-    return glXGetCurrentContext();
-}
+void* current_glx_context() { return glXGetCurrentContext(); }
 
 std::string glx_extensions()
 {
@@ -268,10 +256,7 @@ std::vector<Rgba> read_pixels(int x, int y, int width, int height)
     return pixels;
 }
 
-Rgba read_pixel(int x, int y)
-{
-    return read_pixels(x, y, 1, 1)[0];
-}
+Rgba read_pixel(int x, int y) { return read_pixels(x, y, 1, 1)[0]; }
 
 ::testing::AssertionResult pixel_near(const Rgba& actual, const Rgba& expected, int tolerance)
 {
@@ -298,10 +283,7 @@ Rgba read_pixel(int x, int y)
     return ::testing::AssertionSuccess();
 }
 
-void GlTest::SetUp()
-{
-    ASSERT_TRUE(m_context.open(options())) << m_context.error();
-}
+void GlTest::SetUp() { ASSERT_TRUE(m_context.open(options())) << m_context.error(); }
 
 GlWindowOptions GlProfileTest::options() const
 {
@@ -310,9 +292,6 @@ GlWindowOptions GlProfileTest::options() const
     return o;
 }
 
-void GlProfileTest::SetUp()
-{
-    ASSERT_TRUE(m_context.open(options())) << m_context.error();
-}
+void GlProfileTest::SetUp() { ASSERT_TRUE(m_context.open(options())) << m_context.error(); }
 
 } // namespace morva_test

@@ -57,10 +57,7 @@ std::ostream& operator<<(std::ostream& out, const Rgba& c);
 
 enum class GlProfile { compatibility, core };
 const char* to_string(GlProfile profile);
-inline void PrintTo(GlProfile profile, std::ostream* out)
-{
-    *out << to_string(profile);
-}
+inline void PrintTo(GlProfile profile, std::ostream* out) { *out << to_string(profile); }
 
 struct GlWindowOptions {
     int width = 64;
