@@ -285,49 +285,42 @@ unsigned long Node::get_num_children() const { return m_data->children.size(); }
 
 Node* Node::get_child(unsigned long index) const { return child_at(m_data->children, index); }
 
-Node* Node::find_child(const char* name, Node* node) const
+namespace {
+
+// Direct children of `self` first; then, when `node` is given, a
+// depth-first search through node's subtree.
+template <typename Match> Node* find_in_tree(const Node* self, Node* node, const Match& match)
 {
-    if (!name) {
-        return nullptr;
-    }
-    for (Node* child : m_data->children) {
-        if (child && std::strcmp(child->get_name(), name) == 0) {
+    for (unsigned long i = 0; i < self->get_num_children(); ++i) {
+        Node* child = self->get_child(i);
+        if (child && match(child))
             return child;
-        }
     }
-    if (!node) {
+    if (!node)
         return nullptr;
-    }
-    for (Node* child : node->m_data->children) {
-        if (!child) {
+    for (unsigned long i = 0; i < node->get_num_children(); ++i) {
+        Node* child = node->get_child(i);
+        if (!child)
             continue;
-        }
-        if (Node* found = child->find_child(name, child)) {
+        if (Node* found = find_in_tree(child, child, match))
             return found;
-        }
     }
     return nullptr;
 }
 
+} // namespace
+
+Node* Node::find_child(const char* name, Node* node) const
+{
+    if (!name)
+        return nullptr;
+    return find_in_tree(this, node,
+                        [name](Node* child) { return std::strcmp(child->get_name(), name) == 0; });
+}
+
 Node* Node::find_child(int id, Node* node) const
 {
-    for (Node* child : m_data->children) {
-        if (child && child->get_id() == id) {
-            return child;
-        }
-    }
-    if (!node) {
-        return nullptr;
-    }
-    for (Node* child : node->m_data->children) {
-        if (!child) {
-            continue;
-        }
-        if (Node* found = child->find_child(id, child)) {
-            return found;
-        }
-    }
-    return nullptr;
+    return find_in_tree(this, node, [id](Node* child) { return child->get_id() == id; });
 }
 
 Thread* Node::get_thread() { return &m_data->thread; }
