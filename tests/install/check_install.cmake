@@ -14,6 +14,7 @@ endfunction()
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
 foreach(f include/morva/morva.h include/morva/core/kernel.h lib/libmorva_r_linux.so
+          lib/plugin_morva_opencl_x64.so bin/morva-info bin/morva-demo
           lib/cmake/morva/morvaConfig.cmake lib/pkgconfig/morva.pc)
   if(NOT EXISTS ${prefix}/${f})
     message(FATAL_ERROR "not installed: ${f}")
@@ -26,6 +27,15 @@ run(${CMAKE_COMMAND} --build ${WORK_DIR}/host)
 run(${WORK_DIR}/host/morva_host)
 if(NOT LAST_OUTPUT MATCHES "morva 0\\.9\\.0 Ombel")
   message(FATAL_ERROR "unexpected host output: ${LAST_OUTPUT}")
+endif()
+
+# The installed morva-info finds the installed plug-in beside the library.
+# The OpenCL runtime keeps a few bytes until exit and is unloaded with the
+# plug-in, so its allocations can no longer be named for suppression: leaks
+# are checked by the plug-in's own tests, not here.
+run(env "ASAN_OPTIONS=detect_leaks=0" ${prefix}/bin/morva-info --json)
+if(NOT LAST_OUTPUT MATCHES "\"plugin_loaded\": true")
+  message(FATAL_ERROR "installed morva-info did not load the OpenCL plug-in: ${LAST_OUTPUT}")
 endif()
 
 # The same host through pkg-config.
