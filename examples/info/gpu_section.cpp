@@ -5,42 +5,14 @@
 #include <morva/renderer_opengl/render_window_opengl.h>
 #include <morva/renderer_opengl/renderer_opengl.h>
 
+#include <GL/gl.h>
 #include <X11/Xlib.h>
-#include <dlfcn.h>
 
 #include <string>
 
 namespace morva_info {
 
 namespace {
-
-// The engine links Xlib and OpenGL privately; this tool reaches the few
-// calls it needs at run time, so it builds against the engine alone.
-struct XCalls {
-    Display* (*open_display)(const char*) = nullptr;
-    Window (*default_root_window)(Display*) = nullptr;
-    Window (*create_simple_window)(Display*, Window, int, int, unsigned, unsigned, unsigned, unsigned long,
-                                   unsigned long) = nullptr;
-    int (*destroy_window)(Display*, Window) = nullptr;
-    int (*close_display)(Display*) = nullptr;
-    void (*get_integerv)(unsigned int, int*) = nullptr;
-
-    bool load()
-    {
-        void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
-        if (!x11)
-            return false;
-        open_display = reinterpret_cast<decltype(open_display)>(dlsym(x11, "XOpenDisplay"));
-        default_root_window =
-            reinterpret_cast<decltype(default_root_window)>(dlsym(x11, "XDefaultRootWindow"));
-        create_simple_window =
-            reinterpret_cast<decltype(create_simple_window)>(dlsym(x11, "XCreateSimpleWindow"));
-        destroy_window = reinterpret_cast<decltype(destroy_window)>(dlsym(x11, "XDestroyWindow"));
-        close_display = reinterpret_cast<decltype(close_display)>(dlsym(x11, "XCloseDisplay"));
-        get_integerv = reinterpret_cast<decltype(get_integerv)>(dlsym(RTLD_DEFAULT, "glGetIntegerv"));
-        return open_display && default_root_window && create_simple_window && destroy_window && close_display;
-    }
-};
 
 constexpr unsigned int kContextProfileMask = 0x9126;
 constexpr unsigned int kCoreProfileBit = 0x1;
@@ -52,7 +24,7 @@ uint64_t count(int value) { return value > 0 ? static_cast<uint64_t>(value) : 0;
 // A renderer with one window on its own X window.
 class Probe {
 public:
-    Probe(XCalls& x, Display* display) : m_x(x), m_display(display) {}
+    explicit Probe(Display* display) : m_display(display) {}
     ~Probe() { close(); }
 
     bool open(const char* msaa, bool core_profile)
@@ -62,8 +34,7 @@ public:
         if (!m_renderer)
             return false;
         m_renderer->initialize();
-        m_x_window =
-            m_x.create_simple_window(m_display, m_x.default_root_window(m_display), 0, 0, 64, 64, 0, 0, 0);
+        m_x_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 64, 64, 0, 0, 0);
         m_window = m_renderer->create_render_window();
         morva::RenderWindow_ExtraData extra;
         extra.core_profile = core_profile;
@@ -77,7 +48,7 @@ public:
             morva::PluginMgr::get()->unload_plugin(m_renderer);
         m_renderer = nullptr;
         if (m_x_window)
-            m_x.destroy_window(m_display, m_x_window);
+            XDestroyWindow(m_display, m_x_window);
         m_x_window = 0;
     }
 
@@ -87,13 +58,12 @@ public:
     const char* profile()
     {
         int mask = 0;
-        if (m_x.get_integerv && m_renderer->get_api_version_major() >= 3)
-            m_x.get_integerv(kContextProfileMask, &mask);
+        if (m_renderer->get_api_version_major() >= 3)
+            glGetIntegerv(kContextProfileMask, &mask);
         return (mask & kCoreProfileBit) ? "core" : "compatibility";
     }
 
 private:
-    XCalls& m_x;
     Display* m_display;
     morva::RendererOpenGL* m_renderer = nullptr;
     morva::RenderWindow* m_window = nullptr;
@@ -148,8 +118,7 @@ void print_context(InfoWriter& out, Probe& probe)
 bool print_gpu_section(InfoWriter& out)
 {
     out.begin_object("gpu", "GPU");
-    XCalls x;
-    Display* display = x.load() ? x.open_display(nullptr) : nullptr;
+    Display* display = XOpenDisplay(nullptr);
     if (!display) {
         out.field("available", false);
         out.field("reason", "no X display");
@@ -158,7 +127,7 @@ bool print_gpu_section(InfoWriter& out)
     }
     bool ok = false;
     {
-        Probe compatibility(x, display);
+        Probe compatibility(display);
         ok = compatibility.open("Off", false);
         out.field("available", ok);
         if (ok) {
@@ -167,7 +136,7 @@ bool print_gpu_section(InfoWriter& out)
         }
     }
     if (ok) {
-        Probe core(x, display);
+        Probe core(display);
         out.begin_object("core_profile", "Core profile");
         const bool core_ok = core.open("Off", true);
         out.field("available", core_ok);
@@ -181,13 +150,13 @@ bool print_gpu_section(InfoWriter& out)
 
         out.begin_object("msaa", "Multisampling (a context with that mode)");
         for (const char* mode : {"2X MSAA", "4X MSAA", "8X MSAA"}) {
-            Probe msaa(x, display);
+            Probe msaa(display);
             out.field(mode, msaa.open(mode, false));
         }
         out.end_object();
     }
     out.end_object();
-    x.close_display(display);
+    XCloseDisplay(display);
     return ok;
 }
 
