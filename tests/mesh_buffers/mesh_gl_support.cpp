@@ -13,8 +13,6 @@ namespace morva_test {
 
 namespace {
 
-template <class F> F proc(const char* name) { return reinterpret_cast<F>(gl_proc(name)); }
-
 std::string program_source(GlProfile profile, bool client_arrays, bool vertex)
 {
     const bool core = profile == GlProfile::core;
@@ -50,11 +48,11 @@ std::string program_source(GlProfile profile, bool client_arrays, bool vertex)
 
 unsigned int compile(GLenum type, const std::string& source, std::string* error)
 {
-    auto create = proc<PFNGLCREATESHADERPROC>("glCreateShader");
-    auto set_source = proc<PFNGLSHADERSOURCEPROC>("glShaderSource");
-    auto compile_shader = proc<PFNGLCOMPILESHADERPROC>("glCompileShader");
-    auto get_iv = proc<PFNGLGETSHADERIVPROC>("glGetShaderiv");
-    auto get_log = proc<PFNGLGETSHADERINFOLOGPROC>("glGetShaderInfoLog");
+    auto create = gl_proc_as<PFNGLCREATESHADERPROC>("glCreateShader");
+    auto set_source = gl_proc_as<PFNGLSHADERSOURCEPROC>("glShaderSource");
+    auto compile_shader = gl_proc_as<PFNGLCOMPILESHADERPROC>("glCompileShader");
+    auto get_iv = gl_proc_as<PFNGLGETSHADERIVPROC>("glGetShaderiv");
+    auto get_log = gl_proc_as<PFNGLGETSHADERINFOLOGPROC>("glGetShaderInfoLog");
     const unsigned int shader = create(type);
     const char* text = source.c_str();
     set_source(shader, 1, &text, nullptr);
@@ -79,9 +77,9 @@ ShowProgram::ShowProgram(GlProfile profile, bool client_arrays)
     if (!m_error.empty()) {
         return;
     }
-    const unsigned int program = proc<PFNGLCREATEPROGRAMPROC>("glCreateProgram")();
-    auto attach = proc<PFNGLATTACHSHADERPROC>("glAttachShader");
-    auto bind = proc<PFNGLBINDATTRIBLOCATIONPROC>("glBindAttribLocation");
+    const unsigned int program = gl_proc_as<PFNGLCREATEPROGRAMPROC>("glCreateProgram")();
+    auto attach = gl_proc_as<PFNGLATTACHSHADERPROC>("glAttachShader");
+    auto bind = gl_proc_as<PFNGLBINDATTRIBLOCATIONPROC>("glBindAttribLocation");
     attach(program, vs);
     attach(program, fs);
     if (!client_arrays) {
@@ -93,31 +91,31 @@ ShowProgram::ShowProgram(GlProfile profile, bool client_arrays)
     bind(program, 5, "a5");
     bind(program, kInstanceLocation, "a_inst");
     bind(program, kUserLocation, "a_user");
-    proc<PFNGLLINKPROGRAMPROC>("glLinkProgram")(program);
+    gl_proc_as<PFNGLLINKPROGRAMPROC>("glLinkProgram")(program);
     GLint linked = 0;
-    proc<PFNGLGETPROGRAMIVPROC>("glGetProgramiv")(program, GL_LINK_STATUS, &linked);
+    gl_proc_as<PFNGLGETPROGRAMIVPROC>("glGetProgramiv")(program, GL_LINK_STATUS, &linked);
     if (!linked) {
         char log[2048] = {};
-        proc<PFNGLGETPROGRAMINFOLOGPROC>("glGetProgramInfoLog")(program, sizeof(log), nullptr, log);
+        gl_proc_as<PFNGLGETPROGRAMINFOLOGPROC>("glGetProgramInfoLog")(program, sizeof(log), nullptr, log);
         m_error = log;
         return;
     }
     m_program = program;
-    m_which = proc<PFNGLGETUNIFORMLOCATIONPROC>("glGetUniformLocation")(program, "which");
-    proc<PFNGLUSEPROGRAMPROC>("glUseProgram")(program);
+    m_which = gl_proc_as<PFNGLGETUNIFORMLOCATIONPROC>("glGetUniformLocation")(program, "which");
+    gl_proc_as<PFNGLUSEPROGRAMPROC>("glUseProgram")(program);
 }
 
 ShowProgram::~ShowProgram()
 {
     if (m_program) {
-        proc<PFNGLUSEPROGRAMPROC>("glUseProgram")(0);
-        proc<PFNGLDELETEPROGRAMPROC>("glDeleteProgram")(m_program);
+        gl_proc_as<PFNGLUSEPROGRAMPROC>("glUseProgram")(0);
+        gl_proc_as<PFNGLDELETEPROGRAMPROC>("glDeleteProgram")(m_program);
     }
 }
 
 void ShowProgram::show(Shown what)
 {
-    proc<PFNGLUNIFORM1IPROC>("glUniform1i")(m_which, static_cast<int>(what));
+    gl_proc_as<PFNGLUNIFORM1IPROC>("glUniform1i")(m_which, static_cast<int>(what));
 }
 
 Rgba shade(const vec4& v)
@@ -130,10 +128,10 @@ namespace {
 
 GLint buffer_parameter(unsigned int name, GLenum which)
 {
-    auto bind = proc<PFNGLBINDBUFFERPROC>("glBindBuffer");
+    auto bind = gl_proc_as<PFNGLBINDBUFFERPROC>("glBindBuffer");
     GLint value = -1;
     bind(GL_COPY_READ_BUFFER, name);
-    proc<PFNGLGETBUFFERPARAMETERIVPROC>("glGetBufferParameteriv")(GL_COPY_READ_BUFFER, which, &value);
+    gl_proc_as<PFNGLGETBUFFERPARAMETERIVPROC>("glGetBufferParameteriv")(GL_COPY_READ_BUFFER, which, &value);
     bind(GL_COPY_READ_BUFFER, 0);
     return value;
 }
@@ -144,15 +142,15 @@ int buffer_size(unsigned int name) { return buffer_parameter(name, GL_BUFFER_SIZ
 
 int buffer_usage(unsigned int name) { return buffer_parameter(name, GL_BUFFER_USAGE); }
 
-bool is_buffer(unsigned int name) { return proc<PFNGLISBUFFERPROC>("glIsBuffer")(name) == GL_TRUE; }
+bool is_buffer(unsigned int name) { return gl_proc_as<PFNGLISBUFFERPROC>("glIsBuffer")(name) == GL_TRUE; }
 
 std::string buffer_bytes(unsigned int name, size_t offset, size_t size)
 {
     std::string bytes(size, '\0');
-    auto bind = proc<PFNGLBINDBUFFERPROC>("glBindBuffer");
+    auto bind = gl_proc_as<PFNGLBINDBUFFERPROC>("glBindBuffer");
     bind(GL_COPY_READ_BUFFER, name);
-    proc<PFNGLGETBUFFERSUBDATAPROC>("glGetBufferSubData")(GL_COPY_READ_BUFFER, static_cast<GLintptr>(offset),
-                                                          static_cast<GLsizeiptr>(size), &bytes[0]);
+    gl_proc_as<PFNGLGETBUFFERSUBDATAPROC>("glGetBufferSubData")(
+        GL_COPY_READ_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size), &bytes[0]);
     bind(GL_COPY_READ_BUFFER, 0);
     return bytes;
 }

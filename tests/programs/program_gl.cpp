@@ -7,34 +7,28 @@
 
 namespace morva_test {
 
-namespace {
-
-template <class T> T proc(const char* name) { return reinterpret_cast<T>(gl_proc(name)); }
-
-} // namespace
-
 const GlCalls& gl()
 {
     static const GlCalls calls = {
-        proc<PFNGLGETUNIFORMFVPROC>("glGetUniformfv"),
-        proc<PFNGLGETUNIFORMIVPROC>("glGetUniformiv"),
-        proc<PFNGLGETUNIFORMUIVPROC>("glGetUniformuiv"),
-        proc<PFNGLGETUNIFORMDVPROC>("glGetUniformdv"),
-        proc<PFNGLGETUNIFORMLOCATIONPROC>("glGetUniformLocation"),
-        proc<PFNGLGETATTRIBLOCATIONPROC>("glGetAttribLocation"),
-        proc<PFNGLVERTEXATTRIB4FPROC>("glVertexAttrib4f"),
-        proc<PFNGLGENVERTEXARRAYSPROC>("glGenVertexArrays"),
-        proc<PFNGLBINDVERTEXARRAYPROC>("glBindVertexArray"),
-        proc<PFNGLDELETEVERTEXARRAYSPROC>("glDeleteVertexArrays"),
-        proc<PFNGLGENBUFFERSPROC>("glGenBuffers"),
-        proc<PFNGLDELETEBUFFERSPROC>("glDeleteBuffers"),
-        proc<PFNGLBINDBUFFERPROC>("glBindBuffer"),
-        proc<PFNGLBUFFERDATAPROC>("glBufferData"),
-        proc<PFNGLBINDBUFFERBASEPROC>("glBindBufferBase"),
-        proc<PFNGLGETBUFFERSUBDATAPROC>("glGetBufferSubData"),
-        proc<PFNGLMEMORYBARRIERPROC>("glMemoryBarrier"),
-        proc<PFNGLISSHADERPROC>("glIsShader"),
-        proc<PFNGLGETATTACHEDSHADERSPROC>("glGetAttachedShaders"),
+        gl_proc_as<PFNGLGETUNIFORMFVPROC>("glGetUniformfv"),
+        gl_proc_as<PFNGLGETUNIFORMIVPROC>("glGetUniformiv"),
+        gl_proc_as<PFNGLGETUNIFORMUIVPROC>("glGetUniformuiv"),
+        gl_proc_as<PFNGLGETUNIFORMDVPROC>("glGetUniformdv"),
+        gl_proc_as<PFNGLGETUNIFORMLOCATIONPROC>("glGetUniformLocation"),
+        gl_proc_as<PFNGLGETATTRIBLOCATIONPROC>("glGetAttribLocation"),
+        gl_proc_as<PFNGLVERTEXATTRIB4FPROC>("glVertexAttrib4f"),
+        gl_proc_as<PFNGLGENVERTEXARRAYSPROC>("glGenVertexArrays"),
+        gl_proc_as<PFNGLBINDVERTEXARRAYPROC>("glBindVertexArray"),
+        gl_proc_as<PFNGLDELETEVERTEXARRAYSPROC>("glDeleteVertexArrays"),
+        gl_proc_as<PFNGLGENBUFFERSPROC>("glGenBuffers"),
+        gl_proc_as<PFNGLDELETEBUFFERSPROC>("glDeleteBuffers"),
+        gl_proc_as<PFNGLBINDBUFFERPROC>("glBindBuffer"),
+        gl_proc_as<PFNGLBUFFERDATAPROC>("glBufferData"),
+        gl_proc_as<PFNGLBINDBUFFERBASEPROC>("glBindBufferBase"),
+        gl_proc_as<PFNGLGETBUFFERSUBDATAPROC>("glGetBufferSubData"),
+        gl_proc_as<PFNGLMEMORYBARRIERPROC>("glMemoryBarrier"),
+        gl_proc_as<PFNGLISSHADERPROC>("glIsShader"),
+        gl_proc_as<PFNGLGETATTACHEDSHADERSPROC>("glGetAttachedShaders"),
     };
     return calls;
 }

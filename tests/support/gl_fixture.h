@@ -118,6 +118,8 @@ void* current_glx_context();
 std::string glx_extensions();
 // Entry point of the running driver, for tests that call OpenGL beyond 1.x.
 void* gl_proc(const char* name);
+// The same, typed: gl_proc_as<PFNGLGENBUFFERSPROC>("glGenBuffers").
+template <class F> F gl_proc_as(const char* name) { return reinterpret_cast<F>(gl_proc(name)); }
 
 // A pixel of what the X server shows in a window (x, y from the top-left),
 // e.g. to see that a swap presented the frame.
