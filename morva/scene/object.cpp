@@ -156,9 +156,11 @@ void Object::render_apply_automatic_uniforms(Renderer* renderer, GpuProgramData*
     set_matrix_uniform(program, program->get_view_matrix_uniform_name(), view);
     set_matrix_uniform(program, program->get_projection_matrix_uniform_name(), projection);
     set_matrix_uniform(program, program->get_model_view_matrix_uniform_name(), model_view);
-    set_matrix_uniform(program, program->get_view_projection_matrix_uniform_name(), projection * view);
-    set_matrix_uniform(program, program->get_model_view_projection_matrix_uniform_name(),
-                       projection * model_view);
+    // The products are only worth computing for names the program declares.
+    if (const char* name = program->get_view_projection_matrix_uniform_name())
+        set_matrix_uniform(program, name, projection * view);
+    if (const char* name = program->get_model_view_projection_matrix_uniform_name())
+        set_matrix_uniform(program, name, projection * model_view);
     if (const char* name = program->get_viewport_uniform_name()) {
         int x = 0, y = 0, w = 0, h = 0;
         renderer->get_viewport(&x, &y, &w, &h);
