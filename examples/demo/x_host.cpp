@@ -52,14 +52,15 @@ bool XHost::start_private_server()
     }
     close(fds[1]);
     m_xvfb_pid = pid;
-    char buf[32] = {};
-    ssize_t n = read(fds[0], buf, sizeof(buf) - 1);
+    // The number may arrive in several writes: read up to its newline.
+    std::string number;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
     close(fds[0]);
-    if (n <= 0)
+    if (number.empty())
         return false;
-    std::string display = ":" + std::string(buf, static_cast<size_t>(n));
-    while (!display.empty() && (display.back() == '\n' || display.back() == '\r'))
-        display.pop_back();
+    const std::string display = ":" + number;
     setenv("DISPLAY", display.c_str(), 1);
     printf("morva-demo: no X display; started Xvfb on %s\n", display.c_str());
     return true;
