@@ -16,10 +16,15 @@
 #include <morva/core/timer.h>
 #include <morva/geometry/aligned_new.h>
 #include <morva/geometry/mesh.h>
+#include <morva/geometry/mesh_box.h>
+#include <morva/geometry/mesh_cylinder.h>
 #include <morva/geometry/mesh_data.h>
 #include <morva/geometry/mesh_data_32.h>
 #include <morva/geometry/mesh_data_64.h>
 #include <morva/geometry/mesh_data_physx_cloth.h>
+#include <morva/geometry/mesh_plane.h>
+#include <morva/geometry/mesh_sphere.h>
+#include <morva/geometry/mesh_torus.h>
 #include <morva/geometry/vertex.h>
 #include <morva/geometry/vertex_attrib_array.h>
 #include <morva/loaders/loader3d.h>

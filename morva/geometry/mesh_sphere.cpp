@@ -1,0 +1,65 @@
+#include <morva/geometry/mesh_sphere.h>
+
+#include <morva/geometry/procedural_mesh.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace morva {
+
+MeshSphere::MeshSphere() : MeshSphere(VERTEX_FORMAT_DEFAULT) {}
+
+MeshSphere::MeshSphere(VERTEX_FORMAT format) : Mesh(format)
+{
+    set_type(NODE_TYPE_MESH_SPHERE);
+    update_build_state(true);
+}
+
+int MeshSphere::_build()
+{
+    return procedural::build(*this, [this] { return _build_sphere(m_radius, m_slices, m_stacks); });
+}
+
+int MeshSphere::set_build_params(float radius, int slices, int stacks)
+{
+    m_radius = radius;
+    m_slices = slices;
+    m_stacks = stacks;
+    update_build_state(true);
+    return 1;
+}
+
+int MeshSphere::_build_sphere(float radius, int slices, int stacks)
+{
+    const uint32_t s = static_cast<uint32_t>(std::max(slices, 3));
+    const uint32_t t = static_cast<uint32_t>(std::max(stacks, 2));
+    const uint64_t row = uint64_t(s) + 1;
+    if (!procedural::allocate(*this, row * (uint64_t(t) + 1), 2 * uint64_t(s) * t, true)) {
+        return 0;
+    }
+    MeshData* d = get_mesh_data();
+    for (uint32_t i = 0; i <= t; ++i) {
+        const float theta = procedural::kPi * static_cast<float>(i) / static_cast<float>(t);
+        for (uint32_t j = 0; j <= s; ++j) {
+            const float phi = procedural::kTwoPi * static_cast<float>(j) / static_cast<float>(s);
+            const vec3 n(std::sin(theta) * std::sin(phi), std::sin(theta) * std::cos(phi), std::cos(theta));
+            const vec4 uv(static_cast<float>(j) / static_cast<float>(s),
+                          static_cast<float>(i) / static_cast<float>(t), 0.0f, 1.0f);
+            procedural::set_vertex(d, i * row + j, n * radius, n, uv, procedural::kWhite);
+        }
+    }
+    unsigned long cell = 0;
+    for (uint32_t i = 0; i < t; ++i) {
+        for (uint32_t j = 0; j < s; ++j, ++cell) {
+            const uint32_t a = static_cast<uint32_t>(j + row * i);
+            const uint32_t below = a + s + 1;
+            d->set_face(2 * cell, a, a + 1, below);
+            d->set_face(2 * cell + 1, below, a + 1, below + 1);
+            procedural::set_quad_edges(d, cell, a, below, below + 1, a + 1);
+        }
+    }
+    bounding_sphere_use_inscribed_sphere(true);
+    return 1;
+}
+
+} // namespace morva
