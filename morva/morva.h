@@ -28,6 +28,9 @@
 #include <morva/geometry/vertex.h>
 #include <morva/geometry/vertex_attrib_array.h>
 #include <morva/loaders/loader3d.h>
+#include <morva/loaders/loader3d_obj.h>
+#include <morva/loaders/mapped_file.h>
+#include <morva/loaders/obj_reader.h>
 #include <morva/net/socket.h>
 #include <morva/net/socket_core.h>
 #include <morva/net/tcp_server.h>

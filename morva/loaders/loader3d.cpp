@@ -1,5 +1,6 @@
 #include <morva/loaders/loader3d.h>
 
+#include <cstdio>
 #include <string>
 
 namespace morva {
@@ -36,5 +37,19 @@ void Loader3D::set_loader_description(const char* description)
     store(m_loader_data->loader_description, description);
 }
 const char* Loader3D::get_loader_description() const { return m_loader_data->loader_description.c_str(); }
+
+void Loader3D::set_core_loader_identity(const char* name, const char* description)
+{
+    set_type(PLUGIN_TYPE_LOADER3D);
+    set_name(name);
+    set_description(description);
+    set_author("Arnwick");
+    set_version(0, 1, 0);
+    char build_info[128] = {};
+    std::snprintf(build_info, sizeof(build_info), "BUILD_DATE: [%s] - BUILD_TIME: [%s]", __DATE__, __TIME__);
+    set_build_info(build_info);
+}
+
+std::string Loader3D::model_path(const char* filename) const { return m_loader_data->model_dir + filename; }
 
 } // namespace morva

@@ -2,6 +2,8 @@
 
 #include <morva/core/plugin.h>
 
+#include <string>
+
 namespace morva {
 
 class Model;
@@ -24,6 +26,12 @@ public:
     const char* get_loader_description() const;
 
     struct Loader3DData;
+
+protected:
+    // Identity shared by the loaders built into the library.
+    void set_core_loader_identity(const char* name, const char* description);
+    // The model directory followed by `filename`, or `filename` alone.
+    std::string model_path(const char* filename) const;
 
 private:
     Loader3DData* m_loader_data;

@@ -1,0 +1,170 @@
+#include <morva/loaders/loader3d_obj.h>
+
+#include <morva/core/log.h>
+#include <morva/geometry/mesh.h>
+#include <morva/loaders/mapped_file.h>
+#include <morva/loaders/obj_reader.h>
+#include <morva/scene/model.h>
+#include <morva/shading/material.h>
+#include <morva/shading/material_mgr.h>
+
+#include <new>
+#include <stdexcept>
+
+namespace morva {
+
+namespace {
+
+Material* build_material(OBJ_Material& m, Model* model)
+{
+    MaterialMgr* mgr = MaterialMgr::get();
+    Material* material = dynamic_cast<Material*>(mgr->get_resource(m.name.c_str()));
+    if (!material) {
+        material = mgr->create_material(m.name.c_str());
+        if (!material)
+            return nullptr;
+        material->set_ambient(m.ambient);
+        material->set_diffuse(m.diffuse);
+        material->set_specular(m.specular);
+        // OBJ exponents run to 1000, the fixed pipeline's to 128.
+        const float shininess = m.ns / 1000.0f * 128.0f;
+        material->set_shininess(shininess == 0.0f ? 1.0f : shininess);
+        material->set_opacity(m.opacity);
+        for (int i = 0; i < m.num_maps; ++i)
+            if (!m.diffuse_maps[i].empty())
+                material->async_loading_add_texture_filename(m.diffuse_maps[i].c_str());
+    }
+    if (!model->get_material_by_name(m.name.c_str()))
+        model->add_material(material, nullptr);
+    return material;
+}
+
+vec4 point(const vec3& v) { return vec4(v.x, v.y, v.z, 1.0f); }
+vec4 direction(const vec3& v) { return vec4(v.x, v.y, v.z, 0.0f); }
+
+void fill_triangle(const OBJ_Model& obj, const OBJ_Triangle& t, MeshData* d, unsigned long face)
+{
+    const bool has_t = obj.num_texcoords > 0;
+    const bool has_n = obj.num_normals > 0;
+    const unsigned long first = face * 3;
+    vec3 p[3];
+    for (int k = 0; k < 3; ++k) {
+        p[k] = obj.positions[size_t(t.position[k])];
+        d->set_position(first + k, point(p[k]));
+        if (has_t) {
+            const vec3& uv = obj.texcoords[size_t(t.texcoord[k])];
+            d->set_uv0(first + k, vec4(uv.x, uv.y, 0.0f, 1.0f));
+        }
+        if (has_n)
+            d->set_normal(first + k, obj.normals[size_t(t.normal[k])]);
+    }
+    d->set_face(face, uint32_t(first), uint32_t(first + 1), uint32_t(first + 2));
+    if (has_n) {
+        const vec3& a = obj.normals[size_t(t.normal[0])];
+        const vec3& b = obj.normals[size_t(t.normal[1])];
+        const vec3& c = obj.normals[size_t(t.normal[2])];
+        d->face_normals[face] =
+            direction(vec3((a.x + b.x + c.x) / 3.0f, (a.y + b.y + c.y) / 3.0f, (a.z + b.z + c.z) / 3.0f));
+        return;
+    }
+    vec3 n = (p[2] - p[1]).cross(p[0] - p[1]);
+    n.normalize();
+    d->face_normals[face] = direction(n);
+    for (int k = 0; k < 3; ++k)
+        d->set_normal(first + k, n);
+}
+
+Mesh* build_mesh(const OBJ_Model& obj, const OBJ_Group& group, Model* model)
+{
+    Mesh* mesh = model->create_mesh();
+    if (!mesh)
+        return nullptr;
+    mesh->set_name(group.name.c_str());
+    const unsigned long count = group.triangles.size();
+    MeshData* d = nullptr;
+    if (mesh->alloc_vertex_data(count * 3) && mesh->alloc_face_data(count, false))
+        d = mesh->get_mesh_data();
+    if (!d || !d->face_normals) {
+        mesh->release(nullptr, nullptr);
+        return nullptr;
+    }
+    Material* added = nullptr;
+    for (unsigned long i = 0; i < count; ++i) {
+        const OBJ_Triangle& t = obj.triangles[size_t(group.triangles[i])];
+        Material* material = obj.materials[size_t(t.material)]->material;
+        if (material) {
+            mesh->set_face_material(material->get_id(), i);
+            if (material != added)
+                mesh->add_material(material, nullptr);
+            added = material;
+        }
+        fill_triangle(obj, t, d, i);
+    }
+    mesh->set_vertices_color(vec4(1.0f, 1.0f, 1.0f, 1.0f), nullptr);
+    return mesh;
+}
+
+} // namespace
+
+Loader3D_OBJ::Loader3D_OBJ()
+{
+    set_core_loader_identity("morva_plugin_core_obj", "OBJ 3D loader (core plugin).");
+}
+
+Loader3D_OBJ::~Loader3D_OBJ() = default;
+
+bool Loader3D_OBJ::read_obj_file(const char* filename, OBJ_Model& obj)
+{
+    if (!filename)
+        return false;
+    MappedFile file;
+    if (!file.open(model_path(filename).c_str()))
+        return false;
+    // A library that cannot be opened is skipped: its materials keep the
+    // defaults of their first use.
+    const ObjLibraryReader libraries = [this](const std::string& name, OBJ_Model& into) {
+        MappedFile library;
+        if (library.open(model_path(name.c_str()).c_str()))
+            read_mtl_text(library.data(), library.size(), into);
+    };
+    return read_obj_text(file.data(), file.size(), libraries, obj);
+}
+
+bool Loader3D_OBJ::build_model(OBJ_Model& obj, Model* model)
+{
+    if (!model)
+        return false;
+    for (const auto& m : obj.materials)
+        if (m->num_faces > 0)
+            m->material = build_material(*m, model);
+    bool built = false;
+    for (const auto& group : obj.groups) {
+        if (group->triangles.empty())
+            continue;
+        Mesh* mesh = build_mesh(obj, *group, model);
+        if (!mesh)
+            continue;
+        model->add_child(mesh);
+        built = true;
+    }
+    return built;
+}
+
+bool Loader3D_OBJ::load_from_file(Model* model, const char* filename)
+{
+    if (!filename || !model)
+        return false;
+    try {
+        OBJ_Model obj;
+        if (!read_obj_file(filename, obj))
+            return false;
+        return build_model(obj, model);
+    } catch (const std::bad_alloc&) {
+        tracef_error("%s - out of memory.", filename);
+    } catch (const std::length_error&) {
+        tracef_error("%s - too large.", filename);
+    }
+    return false;
+}
+
+} // namespace morva
