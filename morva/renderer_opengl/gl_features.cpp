@@ -102,6 +102,9 @@ void GlFeatures::settle_answers()
     m_answers.image_load_store = at_least(4, 2) || has_extension("GL_ARB_shader_image_load_store");
     m_answers.bindless_textures = has_extension("GL_ARB_bindless_texture");
     m_answers.shader_doubles = at_least(4, 0) || has_extension("GL_ARB_gpu_shader_fp64");
+    m_answers.uniform_buffers = at_least(3, 1) || has_extension("GL_ARB_uniform_buffer_object");
+    m_answers.storage_buffers = at_least(4, 3) || has_extension("GL_ARB_shader_storage_buffer_object");
+    m_answers.atomic_counters = at_least(4, 2) || has_extension("GL_ARB_shader_atomic_counters");
 }
 
 } // namespace morva

@@ -35,6 +35,10 @@ struct GlFeatures {
     bool image_load_store() const { return m_answers.image_load_store; }
     bool bindless_textures() const { return m_answers.bindless_textures; }
     bool shader_doubles() const { return m_answers.shader_doubles; }
+    bool buffer_objects() const { return at_least(1, 5); }
+    bool uniform_buffers() const { return m_answers.uniform_buffers; }
+    bool storage_buffers() const { return m_answers.storage_buffers; }
+    bool atomic_counters() const { return m_answers.atomic_counters; }
 
 private:
     // Draw paths ask these on every call; an extension lookup hashes the
@@ -47,6 +51,9 @@ private:
         bool image_load_store = false;
         bool bindless_textures = false;
         bool shader_doubles = false;
+        bool uniform_buffers = false;
+        bool storage_buffers = false;
+        bool atomic_counters = false;
     };
 
     bool read_extensions();

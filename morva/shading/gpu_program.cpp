@@ -4,6 +4,7 @@
 #include <morva/renderer_opengl/renderer.h>
 #include <morva/shading/uniform_buffer_data.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -923,10 +924,13 @@ bool GpuProgram::ub_set_value_ui64(Renderer*, size_t index, unsigned long long v
     if (!ub || !ub->mapped) {
         return false;
     }
-    const size_t words = ub->block_size > 0 ? static_cast<size_t>(ub->block_size) / sizeof(value) : 0;
-    if (index >= words) {
-        log()->tracef_error("GPU program %s - uniform block %s: word %zu lies past the block of %d bytes.",
-                            get_name(), ub->block_name, index, ub->block_size);
+    // A range map reaches less than the block; a block that shrank since the
+    // map (initialised again) reaches less than the map.
+    const size_t block = ub->block_size > 0 ? static_cast<size_t>(ub->block_size) : 0;
+    const size_t reach = std::min(block, ub->mapped_size);
+    if (index >= reach / sizeof(value)) {
+        log()->tracef_error("GPU program %s - uniform block %s: word %zu lies past the %zu mapped bytes.",
+                            get_name(), ub->block_name, index, reach);
         return false;
     }
     std::memcpy(static_cast<char*>(ub->mapped) + index * sizeof(value), &value, sizeof(value));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 namespace morva {
 
 // The uniform block of one GPU program as the renderer sees it. The
@@ -24,6 +26,9 @@ public:
     char block_name[kNameSize] = {};
     bool bound = false;
     void* mapped = nullptr;
+    // Bytes reachable through `mapped`: the block for a whole-buffer map,
+    // the length asked for by a range map.
+    size_t mapped_size = 0;
 };
 
 } // namespace morva

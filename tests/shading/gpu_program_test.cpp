@@ -415,7 +415,7 @@ TEST(GpuProgramUniformBuffer, WritesOnlyInsideTheMappedBlock)
         ASSERT_EQ(renderer.storage[i], 0) << i;
     }
     EXPECT_TRUE(
-        capture.contains("GPU program ubo - uniform block Block: word 8 lies past the block of 64 bytes."));
+        capture.contains("GPU program ubo - uniform block Block: word 8 lies past the 64 mapped bytes."));
 
     renderer.block_size = 12;
     ASSERT_TRUE(program.ub_init(&renderer, "Small"));

@@ -67,6 +67,7 @@ public:
     void* uniform_buffer_map(morva::UniformBufferData* ub) override
     {
         ub->mapped = storage;
+        ub->mapped_size = static_cast<size_t>(ub->block_size);
         return storage;
     }
 
