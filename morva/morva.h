@@ -49,8 +49,12 @@
 #include <morva/scene/node.h>
 #include <morva/scene/node_type.h>
 #include <morva/scene/object.h>
+#include <morva/scene/scene.h>
+#include <morva/scene/scene_mgr.h>
+#include <morva/scene/scene_renderer.h>
 #include <morva/scene/tripod.h>
 #include <morva/scene/viewport.h>
+#include <morva/scene/window.h>
 #include <morva/shading/gpu_program.h>
 #include <morva/shading/gpu_program_data.h>
 #include <morva/shading/gpu_program_mgr.h>

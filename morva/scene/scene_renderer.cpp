@@ -1,0 +1,37 @@
+#include <morva/scene/scene_renderer.h>
+
+#include <morva/scene/camera.h>
+#include <morva/scene/object.h>
+#include <morva/scene/scene.h>
+
+namespace morva {
+
+struct SceneRenderer::SceneRendererData {};
+
+SceneRenderer::SceneRenderer() : m_data(new SceneRendererData) {}
+
+SceneRenderer::~SceneRenderer() { delete m_data; }
+
+int SceneRenderer::init(Renderer*) { return 1; }
+
+int SceneRenderer::cleanup(Renderer*) { return 1; }
+
+int SceneRenderer::render_scene(Renderer* renderer, Scene* scene, Camera* camera, Node* node)
+{
+    Node* start = node ? node : (scene ? scene->get_root() : nullptr);
+    if (!start) {
+        return 1;
+    }
+    if (camera) {
+        camera->bind(renderer, true, true, true, true, true);
+    }
+    for (unsigned long i = 0; i < start->get_num_children(); ++i) {
+        Node* child = start->get_child(i);
+        if (child && child->get_type() == NODE_TYPE_OBJECT) {
+            child->render(renderer, nullptr);
+        }
+    }
+    return 1;
+}
+
+} // namespace morva

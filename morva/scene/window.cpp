@@ -1,0 +1,65 @@
+#include <morva/scene/window.h>
+
+#include <morva/scene/camera.h>
+#include <morva/scene/scene_renderer.h>
+#include <morva/scene/viewport.h>
+
+namespace morva {
+
+struct Window::WindowData {
+    int layer = 0;
+    Camera* camera = nullptr;
+    Viewport viewport;
+    Renderer* renderer = nullptr;
+    RenderWindow* render_window = nullptr;
+    Node* start_node = nullptr;
+    Scene* scene = nullptr;
+    SceneRenderer* scene_renderer = nullptr;
+};
+
+Window::Window() : m_data(new WindowData) {}
+
+Window::~Window() { delete m_data; }
+
+void Window::set_layer(int layer) { m_data->layer = layer; }
+
+int Window::get_layer() const { return m_data->layer; }
+
+void Window::set_camera(Camera* camera) { m_data->camera = camera; }
+
+Camera* Window::get_camera() const { return m_data->camera; }
+
+void Window::set_viewport(int x, int y, int width, int height) { m_data->viewport.set(x, y, width, height); }
+
+void Window::set_renderer(Renderer* renderer) { m_data->renderer = renderer; }
+
+Renderer* Window::get_renderer() const { return m_data->renderer; }
+
+void Window::set_render_window(RenderWindow* window) { m_data->render_window = window; }
+
+RenderWindow* Window::get_render_window() const { return m_data->render_window; }
+
+void Window::set_start_node(Node* node) { m_data->start_node = node; }
+
+Node* Window::get_start_node() const { return m_data->start_node; }
+
+void Window::set_scene(Scene* scene) { m_data->scene = scene; }
+
+Scene* Window::get_scene() const { return m_data->scene; }
+
+void Window::set_scene_renderer(SceneRenderer* scene_renderer) { m_data->scene_renderer = scene_renderer; }
+
+SceneRenderer* Window::get_scene_renderer() const { return m_data->scene_renderer; }
+
+int Window::render()
+{
+    WindowData& d = *m_data;
+    if (!d.renderer || !d.camera || !d.scene_renderer) {
+        return 0;
+    }
+    d.camera->set_viewport(d.viewport);
+    d.scene_renderer->render_scene(d.renderer, d.scene, d.camera, d.start_node);
+    return 1;
+}
+
+} // namespace morva

@@ -1,0 +1,50 @@
+#pragma once
+
+namespace morva {
+
+class Camera;
+class Node;
+class RenderWindow;
+class Renderer;
+class Scene;
+class SceneRenderer;
+
+// A render layer: draws one scene through one camera into a viewport with
+// one call. The layer and the render window are kept for the host; render()
+// does not use them. The window holds no references: the host keeps the
+// camera, scene and scene renderer alive while the window uses them.
+class Window {
+public:
+    Window();
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    void set_layer(int layer);
+    int get_layer() const;
+    void set_camera(Camera* camera);
+    Camera* get_camera() const;
+    void set_viewport(int x, int y, int width, int height);
+    void set_renderer(Renderer* renderer);
+    Renderer* get_renderer() const;
+    void set_render_window(RenderWindow* window);
+    RenderWindow* get_render_window() const;
+    void set_start_node(Node* node);
+    Node* get_start_node() const;
+    void set_scene(Scene* scene);
+    Scene* get_scene() const;
+    void set_scene_renderer(SceneRenderer* scene_renderer);
+    SceneRenderer* get_scene_renderer() const;
+
+    // Gives the camera the window's viewport and draws the scene (from the
+    // start node, or the root) through the scene renderer. 0 without a
+    // renderer, camera or scene renderer.
+    int render();
+
+    struct WindowData;
+
+private:
+    WindowData* m_data;
+};
+
+} // namespace morva
