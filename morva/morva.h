@@ -27,7 +27,9 @@
 #include <morva/geometry/mesh_torus.h>
 #include <morva/geometry/vertex.h>
 #include <morva/geometry/vertex_attrib_array.h>
+#include <morva/loaders/lib3ds_adapter.h>
 #include <morva/loaders/loader3d.h>
+#include <morva/loaders/loader3d_lib3ds.h>
 #include <morva/loaders/loader3d_obj.h>
 #include <morva/loaders/mapped_file.h>
 #include <morva/loaders/obj_reader.h>

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <morva/loaders/loader3d.h>
+
+#include <cstddef>
+
+namespace morva {
+
+class Lib3dsAdapter;
+
+// Core loader of 3DS files. Node transforms at frame 0 are baked into the
+// vertices, the file's Z-up axes become the engine's Y-up ones, and every
+// mesh instance becomes one mesh of shared vertices.
+class Loader3D_Lib3ds : public Loader3D {
+public:
+    Loader3D_Lib3ds();
+    ~Loader3D_Lib3ds() override;
+
+    bool load_from_file(Model* model, const char* filename) override;
+    // The same from the bytes of a 3DS file.
+    bool load_from_memory(Model* model, const void* data, size_t size);
+
+    struct Loader3DLib3dsData;
+
+private:
+    bool load(Model* model, Lib3dsAdapter& file);
+    Loader3DLib3dsData* m_data;
+};
+
+} // namespace morva
