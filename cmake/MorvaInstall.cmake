@@ -1,4 +1,4 @@
-# Installs the headers, the library, the plug-ins, a CMake package giving
+# Installs the public headers, the library, the plug-ins, a CMake package giving
 # morva::morva and a pkg-config file.
 include(CMakePackageConfigHelpers)
 
@@ -8,9 +8,12 @@ install(TARGETS morva_r_linux EXPORT morvaTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
+# Headers under an internal/ folder serve the library's own sources only
+# (they pull in GL and X11 headers and expose private records): never installed.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/morva/
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/morva
-  FILES_MATCHING PATTERN "*.h")
+  FILES_MATCHING PATTERN "*.h"
+  PATTERN "internal" EXCLUDE)
 
 install(EXPORT morvaTargets
   NAMESPACE morva::

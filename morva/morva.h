@@ -36,11 +36,8 @@
 #include <morva/net/socket.h>
 #include <morva/net/socket_core.h>
 #include <morva/net/tcp_server.h>
-#include <morva/renderer_opengl/keyboard.h>
 #include <morva/renderer_opengl/render_target.h>
 #include <morva/renderer_opengl/render_target_opengl.h>
-#include <morva/renderer_opengl/render_window.h>
-#include <morva/renderer_opengl/render_window_opengl.h>
 #include <morva/renderer_opengl/renderer.h>
 #include <morva/renderer_opengl/renderer_opengl.h>
 #include <morva/renderer_opengl/renderer_opengl_state.h>
@@ -69,3 +66,6 @@
 #include <morva/shading/texture_data.h>
 #include <morva/shading/texture_mgr.h>
 #include <morva/shading/uniform_buffer_data.h>
+#include <morva/window/keyboard.h>
+#include <morva/window/render_window.h>
+#include <morva/window/render_window_opengl.h>

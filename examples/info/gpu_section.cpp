@@ -2,8 +2,8 @@
 
 #include <morva/core/kernel.h>
 #include <morva/core/plugin_mgr.h>
-#include <morva/renderer_opengl/render_window_opengl.h>
 #include <morva/renderer_opengl/renderer_opengl.h>
+#include <morva/window/render_window_opengl.h>
 
 #include <GL/gl.h>
 #include <X11/Xlib.h>

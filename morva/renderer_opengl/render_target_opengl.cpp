@@ -1,8 +1,8 @@
 #include <morva/renderer_opengl/render_target_opengl.h>
 
-#include <morva/renderer_opengl/gl_entry_points.h>
+#include <morva/renderer_opengl/internal/gl_entry_points.h>
+#include <morva/renderer_opengl/internal/renderer_opengl_texture_formats.h>
 #include <morva/renderer_opengl/renderer_opengl_state.h>
-#include <morva/renderer_opengl/renderer_opengl_texture_formats.h>
 
 #include <algorithm>
 #include <cstdio>

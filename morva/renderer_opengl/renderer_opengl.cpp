@@ -2,8 +2,8 @@
 
 #include <morva/core/log.h>
 #include <morva/math/vec.h>
-#include <morva/renderer_opengl/gl_entry_points.h>
-#include <morva/renderer_opengl/renderer_opengl_data.h>
+#include <morva/renderer_opengl/internal/gl_entry_points.h>
+#include <morva/renderer_opengl/internal/renderer_opengl_data.h>
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include <morva/renderer_opengl/renderer_opengl.h>
 
-#include <morva/renderer_opengl/gl_entry_points.h>
-#include <morva/renderer_opengl/renderer_opengl_data.h>
-#include <morva/renderer_opengl/renderer_opengl_mesh.h>
+#include <morva/renderer_opengl/internal/gl_entry_points.h>
+#include <morva/renderer_opengl/internal/renderer_opengl_data.h>
+#include <morva/renderer_opengl/internal/renderer_opengl_mesh.h>
 
 namespace morva {
 

@@ -1,4 +1,4 @@
-#include <morva/renderer_opengl/renderer_opengl_mesh.h>
+#include <morva/renderer_opengl/internal/renderer_opengl_mesh.h>
 
 namespace morva {
 

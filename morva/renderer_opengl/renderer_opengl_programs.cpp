@@ -1,9 +1,9 @@
 #include <morva/renderer_opengl/renderer_opengl.h>
 
 #include <morva/geometry/mesh_data.h>
-#include <morva/renderer_opengl/gl_entry_points.h>
-#include <morva/renderer_opengl/renderer_opengl_data.h>
-#include <morva/renderer_opengl/renderer_opengl_program_diagnostics.h>
+#include <morva/renderer_opengl/internal/gl_entry_points.h>
+#include <morva/renderer_opengl/internal/renderer_opengl_data.h>
+#include <morva/renderer_opengl/internal/renderer_opengl_program_diagnostics.h>
 #include <morva/scene/node.h>
 #include <morva/shading/gpu_program_data.h>
 

@@ -1,7 +1,7 @@
 #include <morva/renderer_opengl/renderer_opengl.h>
 
-#include <morva/renderer_opengl/gl_entry_points.h>
-#include <morva/renderer_opengl/renderer_opengl_data.h>
+#include <morva/renderer_opengl/internal/gl_entry_points.h>
+#include <morva/renderer_opengl/internal/renderer_opengl_data.h>
 
 namespace morva {
 

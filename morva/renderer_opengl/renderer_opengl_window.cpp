@@ -1,6 +1,6 @@
 #include <morva/renderer_opengl/renderer_opengl.h>
 
-#include <morva/renderer_opengl/render_window_opengl.h>
+#include <morva/window/render_window_opengl.h>
 
 #include <algorithm>
 #include <new>

@@ -13,13 +13,20 @@ endfunction()
 
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
-foreach(f include/morva/morva.h include/morva/core/kernel.h lib/libmorva_r_linux.so
+foreach(f include/morva/morva.h include/morva/core/kernel.h include/morva/window/render_window_opengl.h
+          lib/libmorva_r_linux.so
           lib/plugin_morva_opencl_x64.so bin/morva-info bin/morva-demo
           lib/cmake/morva/morvaConfig.cmake lib/pkgconfig/morva.pc)
   if(NOT EXISTS ${prefix}/${f})
     message(FATAL_ERROR "not installed: ${f}")
   endif()
 endforeach()
+
+# Only the public interface is installed.
+file(GLOB_RECURSE private_headers RELATIVE ${prefix}/include ${prefix}/include/morva/*/internal/*.h)
+if(private_headers)
+  message(FATAL_ERROR "private headers installed: ${private_headers}")
+endif()
 
 run(${CMAKE_COMMAND} -S ${HOST_SOURCE} -B ${WORK_DIR}/host -DCMAKE_PREFIX_PATH=${prefix}
     -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${HOST_FLAGS}" -DCMAKE_BUILD_TYPE=Debug)

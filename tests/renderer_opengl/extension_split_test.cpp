@@ -1,4 +1,4 @@
-#include <morva/renderer_opengl/gl_features.h>
+#include <morva/renderer_opengl/internal/gl_features.h>
 
 #include <gtest/gtest.h>
 

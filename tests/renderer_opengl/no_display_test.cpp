@@ -5,8 +5,8 @@
 #include <morva/core/plugin_mgr.h>
 #include <morva/math/mat4.h>
 #include <morva/math/vec.h>
-#include <morva/renderer_opengl/render_window_opengl.h>
 #include <morva/renderer_opengl/renderer_opengl.h>
+#include <morva/window/render_window_opengl.h>
 
 #include <gtest/gtest.h>
 

@@ -31,8 +31,8 @@
 
 #include <gtest/gtest.h>
 
-#include <morva/renderer_opengl/render_window_opengl.h>
 #include <morva/renderer_opengl/renderer_opengl.h>
+#include <morva/window/render_window_opengl.h>
 
 #include <cstdint>
 #include <ostream>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <morva/renderer_opengl/render_window.h>
+#include <morva/window/render_window.h>
 
 #include <string>
 

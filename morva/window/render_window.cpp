@@ -1,4 +1,4 @@
-#include <morva/renderer_opengl/render_window.h>
+#include <morva/window/render_window.h>
 
 #include <morva/core/global_id.h>
 

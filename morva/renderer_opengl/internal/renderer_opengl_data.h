@@ -2,7 +2,7 @@
 
 // Private record of RendererOpenGL, shared by the renderer's sources.
 
-#include <morva/renderer_opengl/gl_features.h>
+#include <morva/renderer_opengl/internal/gl_features.h>
 #include <morva/renderer_opengl/renderer_opengl.h>
 
 #include <unordered_set>

@@ -1,4 +1,4 @@
-#include <morva/renderer_opengl/renderer_opengl_program_diagnostics.h>
+#include <morva/renderer_opengl/internal/renderer_opengl_program_diagnostics.h>
 
 #include <morva/shading/gpu_program_data.h>
 

@@ -1,4 +1,4 @@
-#include "program_gl.h"
+#include "program_gl_support.h"
 
 #include <morva/geometry/mesh_data.h>
 

@@ -1,8 +1,8 @@
-#include "program_gl.h"
+#include "program_gl_support.h"
 
 #include "support/log_capture.h"
 
-#include <morva/renderer_opengl/renderer_opengl_program_diagnostics.h>
+#include <morva/renderer_opengl/internal/renderer_opengl_program_diagnostics.h>
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include <morva/renderer_opengl/gl_entry_points.h>
+#include <morva/renderer_opengl/internal/gl_entry_points.h>
 
 #include <morva/core/log.h>
 

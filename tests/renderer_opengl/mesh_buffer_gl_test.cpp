@@ -1,7 +1,7 @@
 #include "mesh_gl_support.h"
 
 #include <morva/geometry/mesh_data.h>
-#include <morva/renderer_opengl/gl_entry_points.h>
+#include <morva/renderer_opengl/internal/gl_entry_points.h>
 
 #include <cstring>
 #include <future>

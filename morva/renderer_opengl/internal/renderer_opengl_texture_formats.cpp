@@ -1,6 +1,6 @@
-#include <morva/renderer_opengl/renderer_opengl_texture_formats.h>
+#include <morva/renderer_opengl/internal/renderer_opengl_texture_formats.h>
 
-#include <morva/renderer_opengl/gl_entry_points.h>
+#include <morva/renderer_opengl/internal/gl_entry_points.h>
 
 namespace morva {
 

@@ -5,7 +5,7 @@
 #include <morva/core/plugin_mgr.h>
 #include <morva/math/mat4.h>
 #include <morva/math/vec.h>
-#include <morva/renderer_opengl/gl_entry_points.h>
+#include <morva/renderer_opengl/internal/gl_entry_points.h>
 #include <morva/renderer_opengl/renderer_opengl.h>
 
 #include <GL/gl.h>

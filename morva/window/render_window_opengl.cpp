@@ -1,8 +1,8 @@
-#include <morva/renderer_opengl/render_window_opengl.h>
+#include <morva/window/render_window_opengl.h>
 
 #include <morva/core/thread.h>
-#include <morva/renderer_opengl/gl_features.h>
-#include <morva/renderer_opengl/x_error_guard.h>
+#include <morva/renderer_opengl/internal/gl_features.h>
+#include <morva/window/internal/x_error_guard.h>
 
 #include <GL/gl.h>
 #include <GL/glext.h>

@@ -1,6 +1,6 @@
-#include <morva/renderer_opengl/gl_features.h>
+#include <morva/renderer_opengl/internal/gl_features.h>
 
-#include <morva/renderer_opengl/gl_entry_points.h>
+#include <morva/renderer_opengl/internal/gl_entry_points.h>
 
 #include <GL/glx.h>
 

@@ -1,4 +1,4 @@
-#include <morva/renderer_opengl/x_error_guard.h>
+#include <morva/window/internal/x_error_guard.h>
 
 #include <X11/Xlib.h>
 

@@ -1,4 +1,4 @@
-#include <morva/renderer_opengl/keyboard.h>
+#include <morva/window/keyboard.h>
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 // in the OpenGL headers.
 
 #include <morva/geometry/mesh_data.h>
-#include <morva/renderer_opengl/gl_entry_points.h>
-#include <morva/renderer_opengl/gl_features.h>
+#include <morva/renderer_opengl/internal/gl_entry_points.h>
+#include <morva/renderer_opengl/internal/gl_features.h>
 #include <morva/renderer_opengl/renderer_types.h>
 
 #include <cstddef>

@@ -1,6 +1,6 @@
-#include "program_gl.h"
+#include "program_gl_support.h"
 
-#include <morva/renderer_opengl/gl_entry_points.h>
+#include <morva/renderer_opengl/internal/gl_entry_points.h>
 #include <morva/shading/uniform_buffer_data.h>
 
 #include <cstdint>
