@@ -16,12 +16,6 @@
 
 namespace morva {
 
-struct Mesh::MeshBuildUserGeometryData {
-    std::vector<Vertex> vertices;
-    std::vector<FaceU32> faces32;
-    std::vector<FaceU16> faces16;
-};
-
 namespace {
 
 // The inscribed sphere of a box is its bounding sphere shrunk by sqrt(3).
@@ -83,7 +77,7 @@ Mesh::Mesh(VERTEX_FORMAT format)
 Mesh::~Mesh()
 {
     _set_mesh_data(nullptr, nullptr);
-    delete m_user_geometry;
+    user_geometry_cleanup();
 }
 
 int Mesh::_cleanup(Renderer* renderer)
@@ -103,36 +97,6 @@ int Mesh::_build()
         }
     }
     return Object::_build();
-}
-
-int Mesh::_user_geometry_build()
-{
-    MeshBuildUserGeometryData* staged = m_user_geometry;
-    if (!staged || !m_mesh_data) {
-        return 0;
-    }
-    free_mesh_data();
-    if (staged->vertices.empty() || staged->faces32.empty()) {
-        return 0;
-    }
-    if (!alloc_vertex_data(staged->vertices.size()) || !alloc_face_data(staged->faces32.size(), false)) {
-        return 0;
-    }
-    MeshData* d = m_mesh_data;
-    for (size_t i = 0; i < staged->vertices.size(); ++i) {
-        const Vertex& v = staged->vertices[i];
-        d->set_position(i, v.position.get_vec3());
-        d->set_normal(i, v.normal.get_vec3());
-        d->set_color(i, v.color);
-        d->set_uv0(i, v.uv0);
-    }
-    for (size_t f = 0; f < staged->faces32.size(); ++f) {
-        const FaceU32& face = staged->faces32[f];
-        d->set_face(f, face.a, face.b, face.c);
-    }
-    delete m_user_geometry;
-    m_user_geometry = nullptr;
-    return 1;
 }
 
 void Mesh::_render(Renderer* renderer)

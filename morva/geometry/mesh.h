@@ -9,6 +9,25 @@ namespace morva {
 
 class Renderer;
 
+// Which of the five per-instance arrays instancing_init creates.
+struct InstancingInitParams {
+    bool positions = false;
+    bool rotations = false;
+    bool scales = false;
+    bool colors = false;
+    bool misc = false;
+};
+
+// Sides of a flat (cloth-like) mesh whose vertex particles get attached.
+enum MESH_PLANE_BORDER_TYPE {
+    MESH_PLANE_BORDER_X_MIN = 1,
+    MESH_PLANE_BORDER_X_MAX = 2,
+    MESH_PLANE_BORDER_Z_MIN = 4,
+    MESH_PLANE_BORDER_Z_MAX = 8,
+    MESH_PLANE_BORDER_Y_MIN = 16,
+    MESH_PLANE_BORDER_Y_MAX = 32,
+};
+
 // An object that draws triangles. It holds one reference on a MeshData in
 // the vertex layout chosen at construction (meshes may share one), offers
 // the mesh-level operations on it, and draws it through the renderer's
@@ -102,9 +121,70 @@ public:
     void* get_map_vertex_buffer() const;
     vec4* get_mapped_vertex_buffer_vec4() const;
 
-    // Turns the staged vertices and faces into the mesh's geometry; 0 when
-    // nothing usable is staged.
+    // Instancing: one vec4 per instance in each selected array, drawn at the
+    // fixed instance attribute locations. Out-of-range indices and missing
+    // arrays are ignored by the setters and read as (0, 0, 0, 1).
+    int instancing_init(unsigned long count, InstancingInitParams& params, int alignment);
+    void instancing_cleanup();
+    unsigned long get_num_instances() const;
+    void set_instance_position(unsigned long index, const vec4& value);
+    vec4 get_instance_position(unsigned long index) const;
+    void instance_position_need_update();
+    vec4* get_instances_positions_vec4_ptr() const;
+    void set_instance_rotation(unsigned long index, const vec4& value);
+    vec4 get_instance_rotation(unsigned long index) const;
+    void instance_rotation_need_update();
+    vec4* get_instances_rotations_vec4_ptr() const;
+    void set_instance_scale(unsigned long index, const vec4& value);
+    vec4 get_instance_scale(unsigned long index) const;
+    void instance_scale_need_update();
+    vec4* get_instances_scales_vec4_ptr() const;
+    void set_instance_color(unsigned long index, const vec4& value);
+    vec4 get_instance_color(unsigned long index) const;
+    void instance_color_need_update();
+    vec4* get_instances_colors() const;
+    void set_instance_misc(unsigned long index, const vec4& value);
+    vec4 get_instance_misc(unsigned long index) const;
+    void instance_misc_need_update();
+    vec4* get_instances_miscs() const;
+
+    // Material subsets: one face range per material of the object, built
+    // from the per-face material ids (faces of one material contiguous).
+    int init_subsets();
+    int _init_material_subset(unsigned long index, MaterialSubset* subset);
+    unsigned long get_num_subsets() const;
+    void render_subset(Renderer* renderer, unsigned long index);
+    void render_subset_geometry(Renderer* renderer, unsigned long index);
+    void render_subset_geometry_draw(Renderer* renderer, unsigned long index);
+
+    // Geometry built vertex by vertex and face by face; the next build turns
+    // what is staged into the mesh's data.
+    unsigned long user_geometry_add_vertex(const vec4& position);
+    int user_geometry_set_vertex_position(unsigned long index, const vec4& position);
+    int user_geometry_set_vertex_color(unsigned long index, const vec4& color);
+    int user_geometry_set_vertex_normal(unsigned long index, const vec4& normal);
+    int user_geometry_set_vertex_uv0(unsigned long index, const vec4& uv);
+    int user_geometry_add_face32(unsigned long a, unsigned long b, unsigned long c);
+    // Turns the staged vertices and faces into the mesh's geometry; 0 (and
+    // the mesh untouched) when nothing usable is staged.
     int _user_geometry_build();
+    int user_geometry_cleanup();
+
+    // Vertex particles (cloth simulation): one vec4 per vertex, w = 0 marks
+    // a particle held in place.
+    void set_vertex_particle(unsigned long index, const vec4& particle);
+    void set_vertex_particle_w(unsigned long index, float w);
+    void set_vertices_particle_w(float w);
+    vec4* get_vertex_particles() const;
+    int update_vertex_particle_from_position();
+    int vertex_particle_attach_border(MESH_PLANE_BORDER_TYPE border);
+    int vertex_particle_attach_border_two_points(MESH_PLANE_BORDER_TYPE border);
+
+    // Vertices and faces of `src` replace this mesh's; refused (0, nothing
+    // changed) for a source of another vertex format or sharing this data.
+    int copy_geometry(Mesh* src);
+    // Positions and normals blended between two meshes of equal vertex count.
+    int do_linear_tweening(Mesh* a, Mesh* b, float t);
 
     struct MeshBuildUserGeometryData;
 
