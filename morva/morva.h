@@ -15,6 +15,8 @@
 #include <morva/core/thread_lock.h>
 #include <morva/core/timer.h>
 #include <morva/geometry/aligned_new.h>
+#include <morva/geometry/curve.h>
+#include <morva/geometry/graph2d.h>
 #include <morva/geometry/mesh.h>
 #include <morva/geometry/mesh_box.h>
 #include <morva/geometry/mesh_cylinder.h>
@@ -25,8 +27,16 @@
 #include <morva/geometry/mesh_plane.h>
 #include <morva/geometry/mesh_sphere.h>
 #include <morva/geometry/mesh_torus.h>
+#include <morva/geometry/mini_spline.h>
+#include <morva/geometry/particle_emitter.h>
+#include <morva/geometry/particle_pool.h>
+#include <morva/geometry/particle_system.h>
+#include <morva/geometry/polyline.h>
+#include <morva/geometry/polyline_data.h>
 #include <morva/geometry/vertex.h>
 #include <morva/geometry/vertex_attrib_array.h>
+#include <morva/geometry/vertex_pool.h>
+#include <morva/geometry/vertex_pool_data.h>
 #include <morva/loaders/lib3ds_adapter.h>
 #include <morva/loaders/loader3d.h>
 #include <morva/loaders/loader3d_lib3ds.h>

@@ -1,6 +1,7 @@
 #include <morva/renderer_opengl/renderer_opengl.h>
 
 #include <morva/geometry/mesh_data.h>
+#include <morva/geometry/polyline_data.h>
 #include <morva/renderer_opengl/internal/gl_entry_points.h>
 #include <morva/renderer_opengl/internal/renderer_opengl_data.h>
 #include <morva/renderer_opengl/internal/renderer_opengl_program_diagnostics.h>
@@ -543,24 +544,41 @@ bool RendererOpenGL::gpu_program_update_instancing_vertex_attrib_locations_mesh(
     return true;
 }
 
-int RendererOpenGL::gpu_program_update_user_vertex_attrib_locations_mesh(GpuProgramData* data, MeshData* mesh)
+namespace {
+
+// User attribute arrays i take the locations of "morva_Attrib<i>".
+int update_user_attrib_locations(RendererOpenGL& renderer, GpuProgramData* data, VertexAttribArray* arrays,
+                                 size_t count, bool present)
 {
-    if (!data || !mesh || !mesh->user_attribs || mesh->num_user_attribs == 0)
+    if (!data || !arrays || count == 0)
         return 0;
-    if (!mesh->user_attribs_present)
+    if (!present)
         return 1;
-    for (size_t i = 0; i < mesh->num_user_attribs; ++i) {
+    for (size_t i = 0; i < count; ++i) {
         char name[kUserAttribNameSize];
         std::snprintf(name, sizeof(name), "morva_Attrib%zu", i);
-        mesh->user_attribs[i].location = gpu_program_get_vertex_attrib_location(data, name);
+        arrays[i].location = renderer.gpu_program_get_vertex_attrib_location(data, name);
     }
     return 1;
 }
 
-// Polyline records have no user attribute arrays to place yet.
-int RendererOpenGL::gpu_program_update_user_vertex_attrib_locations_polyline(GpuProgramData*, PolylineData*)
+} // namespace
+
+int RendererOpenGL::gpu_program_update_user_vertex_attrib_locations_mesh(GpuProgramData* data, MeshData* mesh)
 {
-    return 0;
+    if (!mesh)
+        return 0;
+    return update_user_attrib_locations(*this, data, mesh->user_attribs, mesh->num_user_attribs,
+                                        mesh->user_attribs_present);
+}
+
+int RendererOpenGL::gpu_program_update_user_vertex_attrib_locations_polyline(GpuProgramData* data,
+                                                                             PolylineData* polyline)
+{
+    if (!polyline)
+        return 0;
+    return update_user_attrib_locations(*this, data, polyline->user_attribs, polyline->num_user_attribs,
+                                        polyline->user_attribs_present);
 }
 
 } // namespace morva

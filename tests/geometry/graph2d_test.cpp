@@ -1,0 +1,93 @@
+// 2D graphs: written and streamed values, scrolling and viewport centring.
+
+#include <morva/geometry/curve.h>
+#include <morva/geometry/graph2d.h>
+
+#include <gtest/gtest.h>
+
+using namespace morva;
+
+namespace {
+
+vec4 point(Curve* c, size_t i) { return c->get_polyline_data()->vertices[i].position; }
+
+} // namespace
+
+TEST(Graph2d, StreamedScalarsShowTheNewestAlongTheAxis)
+{
+    Graph2d graph;
+    graph.enable_viewport(false);
+    graph.set_x_axis_positions(vec4(0, 10, 0, 1), vec4(200, 10, 0, 1));
+    Curve* curve = graph.create_curve(100);
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(graph.get_curve(0), curve);
+    EXPECT_EQ(graph.get_curve(1), nullptr);
+
+    struct Step {
+        int streamed;     // total scalars streamed so far
+        size_t dropped;   // left out at the sync
+        int first_shown;  // scalar drawn at point 0
+        int points_drawn; // vertex end offset after a draw
+    };
+    // Scalar k has the value k; x advances by (200 - 0) / 100 per point and
+    // y sits on the axis (+10).
+    const Step steps[] = {{30, 0, 0, 30}, {100, 0, 0, 100}, {150, 50, 50, 100}};
+    int streamed = 0;
+    for (const Step& s : steps) {
+        for (; streamed < s.streamed; ++streamed) {
+            ASSERT_EQ(graph.add_curve_scalar(0, static_cast<float>(streamed)), 1);
+        }
+        ASSERT_EQ(graph.sync_curve_scalars(0), 1);
+        EXPECT_EQ(graph.curve_get_diff_points(0), s.dropped);
+        EXPECT_FLOAT_EQ(point(curve, 0).y, static_cast<float>(s.first_shown) + 10.0f);
+        EXPECT_FLOAT_EQ(point(curve, 0).x, 0.0f);
+        EXPECT_FLOAT_EQ(point(curve, 1).x, 2.0f);
+        EXPECT_FLOAT_EQ(point(curve, 1).y, static_cast<float>(s.first_shown + 1) + 10.0f);
+        graph.draw_all_curves(nullptr);
+        EXPECT_EQ(curve->get_vertex_end_offset(), s.points_drawn);
+    }
+    EXPECT_FLOAT_EQ(point(curve, 99).y, 149.0f + 10.0f);
+}
+
+TEST(Graph2d, BadCurveOrPointIndexesChangeNothing)
+{
+    Graph2d graph;
+    ASSERT_NE(graph.create_curve(4), nullptr);
+    ASSERT_NE(graph.create_curve(4), nullptr);
+    EXPECT_EQ(graph.add_curve_scalar(5, 1.0f), 0);
+    EXPECT_EQ(graph.sync_curve_scalars(5), 0);
+    EXPECT_EQ(graph.sync_curve_scalars(0), 0); // nothing streamed yet
+    EXPECT_EQ(graph.curve_get_diff_points(5), 0u);
+    EXPECT_EQ(graph.set_curve_value(5, 0, vec4(1, 1, 0, 1)), 0);
+    // A point past the curve's end is refused instead of written.
+    EXPECT_EQ(graph.set_curve_value(0, 4, vec4(1, 1, 0, 1)), 0);
+    EXPECT_EQ(graph.set_curve_value(0, 3, 1, 1, 0, 1), 1);
+    EXPECT_EQ(graph.set_curve_color(2, 1, 0, 0, 1), 0);
+    EXPECT_EQ(graph.draw_curve(nullptr, 2), 0);
+    EXPECT_EQ(graph.kill_curve(nullptr, nullptr), 0);
+    Curve stranger;
+    EXPECT_EQ(graph.kill_curve(nullptr, &stranger), 0);
+    EXPECT_EQ(graph.kill_curve(nullptr, graph.get_curve(0)), 1);
+    EXPECT_EQ(graph.get_num_curves(), 1u);
+}
+
+TEST(Graph2d, ViewportModeCentresPixelCoordinates)
+{
+    Graph2d graph;
+    EXPECT_TRUE(graph.is_viewport_enabled());
+    Curve* curve = graph.create_curve(2);
+    ASSERT_NE(curve, nullptr);
+    ASSERT_EQ(graph.set_curve_value(0, 0, vec4(400, 300, 0, 1)), 1);
+    EXPECT_FLOAT_EQ(point(curve, 0).x, 400.0f); // no viewport size yet
+    graph.set_viewport(0, 0, 800, 600);
+    EXPECT_FLOAT_EQ(point(curve, 0).x, 0.0f);
+    EXPECT_FLOAT_EQ(point(curve, 0).y, 0.0f);
+    // Odd sizes halve by integer division.
+    graph.set_viewport(0, 0, 101, 51);
+    EXPECT_FLOAT_EQ(point(curve, 0).x, 350.0f);
+    EXPECT_FLOAT_EQ(point(curve, 0).y, 275.0f);
+
+    graph.enable_viewport(false);
+    graph.set_viewport(0, 0, 800, 600);
+    EXPECT_FLOAT_EQ(point(curve, 0).x, 350.0f);
+}
