@@ -67,6 +67,10 @@
 #include <morva/shading/gpu_program.h>
 #include <morva/shading/gpu_program_data.h>
 #include <morva/shading/gpu_program_mgr.h>
+#include <morva/shading/bm_charset.h>
+#include <morva/shading/bm_data.h>
+#include <morva/shading/font.h>
+#include <morva/shading/font_data.h>
 #include <morva/shading/image.h>
 #include <morva/shading/image_codec.h>
 #include <morva/shading/image_codec_stb.h>
