@@ -1,5 +1,6 @@
 #include <morva/core/core.h>
 
+#include <morva/core/internal/log_line.h>
 #include <morva/core/kernel.h>
 #include <morva/core/log.h>
 
@@ -48,10 +49,10 @@ void log_set_callback(void (*callback)(const char* line, void* user_data), void*
         log->set_trace_callback(callback, user_data);
 }
 
-void log_trace(const char* text) { LogMgr::get()->trace(text); }
-void log_trace_warning(const char* text) { LogMgr::get()->trace_warning(text); }
-void log_trace_error(const char* text) { LogMgr::get()->trace_error(text); }
-void log_trace_debug(const char* text) { LogMgr::get()->trace_debug(text); }
+void log_trace(const char* text) { log_text(LOG_LEVEL_INFO, nullptr, text); }
+void log_trace_warning(const char* text) { log_text(LOG_LEVEL_WARNING, nullptr, text); }
+void log_trace_error(const char* text) { log_text(LOG_LEVEL_ERROR, nullptr, text); }
+void log_trace_debug(const char* text) { log_text(LOG_LEVEL_DEBUG, nullptr, text); }
 
 } // namespace core
 } // namespace morva

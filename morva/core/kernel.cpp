@@ -1,5 +1,6 @@
 #include <morva/core/kernel.h>
 
+#include <morva/core/internal/log_line.h>
 #include <morva/core/log.h>
 #include <morva/core/plugin.h>
 #include <morva/core/plugin_mgr.h>
@@ -57,11 +58,11 @@ int Kernel::start()
 {
     if (m_started)
         return 1;
-    LogMgr::get()->tracef_debug("%s v%d.%d.%d (codename: %s) is starting up...", kProduct, kVersionMajor,
-                                kVersionMinor, kVersionPatch, kCodename);
+    log_line(LOG_LEVEL_DEBUG, nullptr, "%s v%d.%d.%d (codename: %s) is starting up...", kProduct,
+             kVersionMajor, kVersionMinor, kVersionPatch, kCodename);
     init_platform_information();
     run_start_hooks();
-    LogMgr::get()->tracef_debug("%s started up ok.", kProduct);
+    log_line(LOG_LEVEL_DEBUG, nullptr, "%s started up ok.", kProduct);
     m_started = true;
     return 1;
 }
@@ -73,7 +74,7 @@ int Kernel::stop()
     run_stop_hooks();
     unload_all_plugins();
     plugin_search_path_clear();
-    LogMgr::get()->tracef_debug("%s stopped ok.", kProduct);
+    log_line(LOG_LEVEL_DEBUG, nullptr, "%s stopped ok.", kProduct);
     m_started = false;
     return 1;
 }
@@ -179,11 +180,11 @@ Plugin* Kernel::load_plugin(const char* filename, bool reload, bool search)
     }
     Plugin* p = mgr->get_plugin(id);
     if (!p) {
-        LogMgr::get()->tracef_debug("morva::Kernel - Plugin (%s) not loaded.", filename);
+        log_line(LOG_LEVEL_DEBUG, "morva::Kernel", "Plugin (%s) not loaded.", filename);
         return nullptr;
     }
     p->set_core_plugin_state(false);
-    LogMgr::get()->tracef("%s: %s. By %s", p->get_name(), p->get_description(), p->get_author());
+    log_line(LOG_LEVEL_INFO, nullptr, "%s: %s. By %s", p->get_name(), p->get_description(), p->get_author());
     return p;
 }
 
@@ -235,9 +236,10 @@ int Kernel::insert_core_plugin(Plugin* plugin)
     if (!plugin)
         return 0;
     PluginMgr::get()->insert_plugin(plugin);
-    LogMgr::get()->tracef_debug("Core plugin (%s::%d) loaded ok.", plugin->get_name(), plugin->get_id());
-    LogMgr::get()->tracef_debug("%s: %s. By %s", plugin->get_name(), plugin->get_description(),
-                                plugin->get_author());
+    log_line(LOG_LEVEL_DEBUG, nullptr, "Core plugin (%s::%d) loaded ok.", plugin->get_name(),
+             plugin->get_id());
+    log_line(LOG_LEVEL_DEBUG, nullptr, "%s: %s. By %s", plugin->get_name(), plugin->get_description(),
+             plugin->get_author());
     return 1;
 }
 
@@ -248,7 +250,7 @@ Renderer* Kernel::load_core_opengl_renderer_plugin(bool create)
         try {
             renderer = new RendererOpenGL;
         } catch (const std::bad_alloc&) {
-            LogMgr::get()->tracef_error("morva::Kernel - OpenGL renderer not created: out of memory.");
+            log_line(LOG_LEVEL_ERROR, "morva::Kernel", "OpenGL renderer not created: out of memory.");
             return nullptr;
         }
         insert_core_plugin(renderer);

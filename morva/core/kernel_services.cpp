@@ -2,6 +2,7 @@
 // built into the library and the start and stop of the resource managers.
 #include <morva/core/kernel.h>
 
+#include <morva/core/internal/log_line.h>
 #include <morva/core/log.h>
 #include <morva/core/plugin_mgr.h>
 #include <morva/shading/gpu_program_mgr.h>
@@ -38,7 +39,7 @@ int Kernel::load_core_image_codec_plugins()
 {
     ImageCodecStb* codec = new (std::nothrow) ImageCodecStb;
     if (!codec) {
-        LogMgr::get()->trace_error("morva::Kernel - image codec not created: out of memory.");
+        log_text(LOG_LEVEL_ERROR, "morva::Kernel", "image codec not created: out of memory.");
         return 1;
     }
     adopt_core_plugin(this, codec);

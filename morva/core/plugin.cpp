@@ -1,6 +1,7 @@
 #include <morva/core/plugin.h>
 
 #include <morva/core/global_id.h>
+#include <morva/core/internal/log_line.h>
 #include <morva/core/log.h>
 
 #include <dlfcn.h>
@@ -52,18 +53,14 @@ Plugin::~Plugin() { delete m_data; }
 
 namespace {
 
-// Formats the caller's text, then hands "Plugin(name - id:n) - text" to the
-// log manager at the chosen level.
-void trace_plugin_line(void (LogMgr::*target)(const char*), const char* name, int id, const char* fmt,
-                       va_list args)
+// Formats the caller's text, cut to the plug-in's line size, and logs it
+// tagged "Plugin(name - id:n)".
+void trace_plugin_line(LOG_LEVEL level, const char* name, int id, const char* fmt, va_list args)
 {
     char text[kTraceBufferSize] = {};
     vsnprintf(text, kTraceBufferSize, fmt, args);
-    LogMgr* log = LogMgr::get();
-    if (!log->get_default_log())
-        return;
-    std::string line = std::string("Plugin(") + name + " - id:" + std::to_string(id) + ") - " + text;
-    (log->*target)(line.c_str());
+    const std::string tag = std::string("Plugin(") + name + " - id:" + std::to_string(id) + ")";
+    log_text(level, tag.c_str(), text);
 }
 
 } // namespace
@@ -74,7 +71,7 @@ void Plugin::tracef(const char* fmt, ...)
         return;
     va_list args;
     va_start(args, fmt);
-    trace_plugin_line(&LogMgr::trace, m_data->name, m_data->id, fmt, args);
+    trace_plugin_line(LOG_LEVEL_INFO, m_data->name, m_data->id, fmt, args);
     va_end(args);
 }
 
@@ -84,7 +81,7 @@ void Plugin::tracef_warning(const char* fmt, ...)
         return;
     va_list args;
     va_start(args, fmt);
-    trace_plugin_line(&LogMgr::trace_warning, m_data->name, m_data->id, fmt, args);
+    trace_plugin_line(LOG_LEVEL_WARNING, m_data->name, m_data->id, fmt, args);
     va_end(args);
 }
 
@@ -94,7 +91,7 @@ void Plugin::tracef_error(const char* fmt, ...)
         return;
     va_list args;
     va_start(args, fmt);
-    trace_plugin_line(&LogMgr::trace_error, m_data->name, m_data->id, fmt, args);
+    trace_plugin_line(LOG_LEVEL_ERROR, m_data->name, m_data->id, fmt, args);
     va_end(args);
 }
 
@@ -104,7 +101,7 @@ void Plugin::tracef_debug(const char* fmt, ...)
         return;
     va_list args;
     va_start(args, fmt);
-    trace_plugin_line(&LogMgr::trace_debug, m_data->name, m_data->id, fmt, args);
+    trace_plugin_line(LOG_LEVEL_DEBUG, m_data->name, m_data->id, fmt, args);
     va_end(args);
 }
 
@@ -112,7 +109,7 @@ int Plugin::initialize()
 {
     if (m_initialized)
         return 1;
-    LogMgr::get()->tracef_debug("plugin %s (id=%d) - initialize()", m_data->name, m_data->id);
+    log_line(LOG_LEVEL_DEBUG, nullptr, "plugin %s (id=%d) - initialize()", m_data->name, m_data->id);
     m_initialized = true;
     return 1;
 }
@@ -121,7 +118,7 @@ int Plugin::terminate()
 {
     if (!m_initialized)
         return 1;
-    LogMgr::get()->tracef_debug("plugin %s (id=%d) - terminate()", m_data->name, m_data->id);
+    log_line(LOG_LEVEL_DEBUG, nullptr, "plugin %s (id=%d) - terminate()", m_data->name, m_data->id);
     m_initialized = false;
     return 1;
 }
@@ -130,7 +127,7 @@ int Plugin::start()
 {
     if (m_started)
         return 1;
-    LogMgr::get()->tracef_debug("plugin %s (id=%d) - start()", m_data->name, m_data->id);
+    log_line(LOG_LEVEL_DEBUG, nullptr, "plugin %s (id=%d) - start()", m_data->name, m_data->id);
     m_started = true;
     return 1;
 }
@@ -139,7 +136,7 @@ int Plugin::stop()
 {
     if (!m_started)
         return 1;
-    LogMgr::get()->tracef_debug("plugin %s (id=%d) - stop()", m_data->name, m_data->id);
+    log_line(LOG_LEVEL_DEBUG, nullptr, "plugin %s (id=%d) - stop()", m_data->name, m_data->id);
     m_started = false;
     return 1;
 }

@@ -1,5 +1,6 @@
 #include <morva/core/plugin_mgr.h>
 
+#include <morva/core/internal/log_line.h>
 #include <morva/core/log.h>
 
 #include <dlfcn.h>
@@ -55,24 +56,23 @@ namespace {
 
 void report_dlopen_failure(const char* filename)
 {
-    LogMgr* log = LogMgr::get();
-    log->tracef_warning("morva PluginMgr - unable to load plugin: %s", filename);
+    log_line(LOG_LEVEL_WARNING, "morva PluginMgr", "unable to load plugin: %s", filename);
     const char* err = dlerror();
     if (!err)
         return;
-    log->tracef_warning("morva PluginMgr - unable to load plugin: %s", filename);
-    log->tracef_debug("morva::Kernel::load_plugin() - dlerror: %s", err);
+    log_line(LOG_LEVEL_WARNING, "morva PluginMgr", "unable to load plugin: %s", filename);
+    log_line(LOG_LEVEL_DEBUG, "morva::Kernel::load_plugin()", "dlerror: %s", err);
 }
 
 void report_missing_create(const char* filename)
 {
-    LogMgr* log = LogMgr::get();
-    log->tracef_error("morva PluginMgr - plugin creation failed for plugin: %s", filename);
+    log_line(LOG_LEVEL_ERROR, "morva PluginMgr", "plugin creation failed for plugin: %s", filename);
     const char* err = dlerror();
     if (err)
-        log->tracef_debug("morva::Kernel::load_plugin() - dlsym error: %s", err);
+        log_line(LOG_LEVEL_DEBUG, "morva::Kernel::load_plugin()", "dlsym error: %s", err);
     else
-        log->trace_debug("morva::Kernel::load_plugin() - dlsym error on morva_create_plugin symbol");
+        log_text(LOG_LEVEL_DEBUG, "morva::Kernel::load_plugin()",
+                 "dlsym error on morva_create_plugin symbol");
 }
 
 // Stops, terminates and releases one plug-in; name and id are kept first
@@ -85,9 +85,9 @@ int shut_down_and_release(Plugin* plugin, const char* still_referenced_format)
     plugin->terminate();
     int r = plugin->release();
     if (r < 1)
-        LogMgr::get()->tracef_debug("plugin %s (%d) unloaded.", name.c_str(), id);
+        log_line(LOG_LEVEL_DEBUG, nullptr, "plugin %s (%d) unloaded.", name.c_str(), id);
     else
-        LogMgr::get()->tracef_debug(still_referenced_format, name.c_str(), id, r);
+        log_line(LOG_LEVEL_DEBUG, nullptr, still_referenced_format, name.c_str(), id, r);
     return r;
 }
 
@@ -102,8 +102,7 @@ int PluginMgr::load_plugin(const char* filename, bool reload)
             if (strncmp(p->get_full_filename(), filename, 1023) == 0)
                 return p->get_id();
     }
-    LogMgr* log = LogMgr::get();
-    log->tracef_debug("morva::Kernel::load_plugin() - dlopen(%s)", filename);
+    log_line(LOG_LEVEL_DEBUG, "morva::Kernel::load_plugin()", "dlopen(%s)", filename);
     void* handle = dlopen(filename, RTLD_LAZY);
     if (!handle) {
         report_dlopen_failure(filename);
@@ -116,7 +115,7 @@ int PluginMgr::load_plugin(const char* filename, bool reload)
         dlclose(handle);
         return -1;
     }
-    log->trace_debug("morva::Kernel::load_plugin() - dlsym ok, morva_create_plugin symbol found.");
+    log_text(LOG_LEVEL_DEBUG, "morva::Kernel::load_plugin()", "dlsym ok, morva_create_plugin symbol found.");
     Plugin* plugin = reinterpret_cast<morva_create_plugin_fn>(sym)();
     if (!plugin) {
         dlclose(handle);
@@ -125,8 +124,9 @@ int PluginMgr::load_plugin(const char* filename, bool reload)
     plugin->set_dynlib_handle(handle);
     insert_plugin(plugin);
     plugin->set_full_filename(filename);
-    log->tracef_debug("morva::Kernel::load_plugin() - Plugin (%s::%d) loaded ok. Plugin filename: %s",
-                      plugin->get_name(), plugin->get_id(), filename);
+    log_line(LOG_LEVEL_DEBUG, "morva::Kernel::load_plugin()",
+             "Plugin (%s::%d) loaded ok. Plugin filename: %s", plugin->get_name(), plugin->get_id(),
+             filename);
     return plugin->get_id();
 }
 

@@ -1,5 +1,6 @@
 #include <morva/net/socket_core.h>
 
+#include <morva/core/internal/log_line.h>
 #include <morva/core/log.h>
 
 #include <arpa/inet.h>
@@ -19,8 +20,6 @@ namespace {
 
 constexpr int kPeekScratchSize = 1024;
 constexpr int kServerBacklog = 128;
-
-LogMgr* logger() { return LogMgr::get(); }
 
 int native_type(SOCKET_TYPE type)
 {
@@ -111,10 +110,10 @@ Socket* SocketCore::create_socket(SOCKET_TYPE type, SOCKET_PROTOCOL protocol)
     if (!s) {
         if (fd >= 0)
             ::close(fd);
-        logger()->tracef_error("morva::SocketCore::create_socket() - socket creation failed.");
+        log_line(LOG_LEVEL_ERROR, "morva::SocketCore::create_socket()", "socket creation failed.");
         return nullptr;
     }
-    logger()->tracef_debug("morva::SocketCore::create_socket() - socket %d: creation ok.", fd);
+    log_line(LOG_LEVEL_DEBUG, "morva::SocketCore::create_socket()", "socket %d: creation ok.", fd);
     return s;
 }
 
@@ -156,13 +155,13 @@ int SocketCore::bind_socket(Socket* s, SockAddr* addr)
     local.sin_addr.s_addr = htonl(INADDR_ANY);
     local.sin_port = htons(addr->port);
     if (bind(live_fd(s), reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0) {
-        logger()->tracef_error("morva::SocketCore::bind_socket() - bind socket %d to port %d failed.", s->fd,
-                               addr->port);
+        log_line(LOG_LEVEL_ERROR, "morva::SocketCore::bind_socket()", "bind socket %d to port %d failed.",
+                 s->fd, addr->port);
         return 0;
     }
     s->local_addr.port = bound_port(live_fd(s), addr->port);
-    logger()->tracef_debug("morva::SocketCore::bind_socket() - bind socket %d to port %d ok.", s->fd,
-                           s->local_addr.port);
+    log_line(LOG_LEVEL_DEBUG, "morva::SocketCore::bind_socket()", "bind socket %d to port %d ok.", s->fd,
+             s->local_addr.port);
     return 1;
 }
 
@@ -171,11 +170,12 @@ int SocketCore::listen_socket(Socket* s, int backlog)
     if (!s)
         return 0;
     if (listen(live_fd(s), backlog) != 0) {
-        logger()->tracef_error("morva::SocketCore::listen_socket() - listen on port %d failed.",
-                               s->local_addr.port);
+        log_line(LOG_LEVEL_ERROR, "morva::SocketCore::listen_socket()", "listen on port %d failed.",
+                 s->local_addr.port);
         return 0;
     }
-    logger()->tracef_debug("morva::SocketCore::listen_socket() - listen on port %d ok.", s->local_addr.port);
+    log_line(LOG_LEVEL_DEBUG, "morva::SocketCore::listen_socket()", "listen on port %d ok.",
+             s->local_addr.port);
     return 1;
 }
 
@@ -191,13 +191,12 @@ Socket* SocketCore::create_tcp_server_socket(unsigned short port)
         }
     }
     if (!s) {
-        logger()->tracef_error(
-            "morva::SocketCore::create_tcp_server_socket() - create server socket on port [%d] failed.",
-            port);
+        log_line(LOG_LEVEL_ERROR, "morva::SocketCore::create_tcp_server_socket()",
+                 "create server socket on port [%d] failed.", port);
         return nullptr;
     }
-    logger()->tracef_debug("morva::SocketCore::create_tcp_server_socket() - listening on port %d ok.",
-                           s->local_addr.port);
+    log_line(LOG_LEVEL_DEBUG, "morva::SocketCore::create_tcp_server_socket()", "listening on port %d ok.",
+             s->local_addr.port);
     return s;
 }
 
@@ -210,14 +209,12 @@ Socket* SocketCore::create_udp_server_socket(unsigned short port)
         s = nullptr;
     }
     if (!s) {
-        logger()->tracef_error(
-            "morva::SocketCore::create_udp_server_socket() - create server socket on port [%d] failed.",
-            port);
+        log_line(LOG_LEVEL_ERROR, "morva::SocketCore::create_udp_server_socket()",
+                 "create server socket on port [%d] failed.", port);
         return nullptr;
     }
-    logger()->tracef_debug(
-        "morva::SocketCore::create_udp_server_socket() - bind server socket [%d] to port [%d] ok.", s->fd,
-        s->local_addr.port);
+    log_line(LOG_LEVEL_DEBUG, "morva::SocketCore::create_udp_server_socket()",
+             "bind server socket [%d] to port [%d] ok.", s->fd, s->local_addr.port);
     return s;
 }
 
@@ -230,12 +227,12 @@ Socket* SocketCore::accept_connection(Socket* listening)
     if (!client) {
         if (fd >= 0)
             ::close(fd);
-        logger()->tracef_error("morva::SocketCore::accept_connection() - accept client on port [%d] failed.",
-                               listening->local_addr.port);
+        log_line(LOG_LEVEL_ERROR, "morva::SocketCore::accept_connection()",
+                 "accept client on port [%d] failed.", listening->local_addr.port);
         return nullptr;
     }
-    logger()->tracef_debug("morva::SocketCore::accept_connection() - accept client socket %d on port %d ok.",
-                           fd, listening->local_addr.port);
+    log_line(LOG_LEVEL_DEBUG, "morva::SocketCore::accept_connection()",
+             "accept client socket %d on port %d ok.", fd, listening->local_addr.port);
     return client;
 }
 
@@ -247,15 +244,14 @@ int SocketCore::connect_socket(Socket* s, const char* host, unsigned short port)
     bool ok = resolve_ipv4(host, port, &remote) &&
               connect(live_fd(s), reinterpret_cast<sockaddr*>(&remote), sizeof(remote)) == 0;
     if (!ok) {
-        logger()->tracef_error(
-            "morva::SocketCore::connect_socket() - socket connection to server %s on port %d failed.", host,
-            port);
+        log_line(LOG_LEVEL_ERROR, "morva::SocketCore::connect_socket()",
+                 "socket connection to server %s on port %d failed.", host, port);
         return 0;
     }
     s->remote_addr.set_text(host);
     s->remote_addr.port = port;
-    logger()->tracef_debug(
-        "morva::SocketCore::connect_socket() - socket connection to server %s on port %d ok.", host, port);
+    log_line(LOG_LEVEL_DEBUG, "morva::SocketCore::connect_socket()",
+             "socket connection to server %s on port %d ok.", host, port);
     return 1;
 }
 
@@ -273,7 +269,7 @@ int SocketCore::close_connection(Socket* s)
     // A closed socket holds 0, which names the process's standard input.
     if (s->fd <= 0)
         return 1;
-    logger()->tracef_debug("morva::SocketCore::close_connection() - socket %d closed ok.", s->fd);
+    log_line(LOG_LEVEL_DEBUG, "morva::SocketCore::close_connection()", "socket %d closed ok.", s->fd);
     ::close(s->fd);
     s->fd = 0;
     return 1;
@@ -301,9 +297,9 @@ int SocketCore::receive_socket(Socket* s, unsigned char* buf, int size)
         return 0;
     int n = static_cast<int>(recv(live_fd(s), buf, static_cast<size_t>(size), 0));
     if (n > 0)
-        logger()->tracef_debug(
-            "morva::SocketCore::receive_socket() - received %d bytes on socket %d - buffer: %.*s", n, s->fd,
-            n, reinterpret_cast<const char*>(buf));
+        log_line(LOG_LEVEL_DEBUG, "morva::SocketCore::receive_socket()",
+                 "received %d bytes on socket %d - buffer: %.*s", n, s->fd, n,
+                 reinterpret_cast<const char*>(buf));
     return n;
 }
 
@@ -316,7 +312,7 @@ int SocketCore::send_udp(Socket* s, const char* host, unsigned short port, unsig
     if (resolve_ipv4(host, port, &remote))
         n = static_cast<int>(sendto(live_fd(s), data, static_cast<size_t>(len), MSG_NOSIGNAL,
                                     reinterpret_cast<sockaddr*>(&remote), sizeof(remote)));
-    logger()->tracef_debug("morva::SocketCore::send_udp() - sent %d bytes on socket %d.", n, s->fd);
+    log_line(LOG_LEVEL_DEBUG, "morva::SocketCore::send_udp()", "sent %d bytes on socket %d.", n, s->fd);
     return n;
 }
 
@@ -330,14 +326,15 @@ int SocketCore::receive_udp(Socket* s, SockAddr* from, unsigned char* data, int 
     int n = static_cast<int>(recvfrom(live_fd(s), data, static_cast<size_t>(size), 0,
                                       reinterpret_cast<sockaddr*>(&sender), &sender_len));
     if (!from) {
-        logger()->tracef_debug("morva::SocketCore::receive_udp() - socket %d - received %d bytes.", s->fd, n);
+        log_line(LOG_LEVEL_DEBUG, "morva::SocketCore::receive_udp()", "socket %d - received %d bytes.", s->fd,
+                 n);
         return n;
     }
     from->set_text(nullptr);
     inet_ntop(AF_INET, &sender.sin_addr, from->addr, sizeof(from->addr));
     from->port = ntohs(sender.sin_port);
-    logger()->tracef_debug("morva::SocketCore::receive_udp() - socket %d - received %d bytes from %s.", s->fd,
-                           n, from->addr);
+    log_line(LOG_LEVEL_DEBUG, "morva::SocketCore::receive_udp()", "socket %d - received %d bytes from %s.",
+             s->fd, n, from->addr);
     return n;
 }
 
@@ -348,31 +345,31 @@ void SocketCore::set_socket_option(Socket* s, SOCKET_OPTION option)
     switch (option) {
     case SOCKET_OPTION_REUSEADDR:
         if (!set_int_option(live_fd(s), SOL_SOCKET, SO_REUSEADDR))
-            logger()->tracef_debug(
-                "morva::SocketCore::set_socket_option() - socket %d - unable to set socket option "
-                "SOCKET_OPTION_REUSEADDR.",
-                s->fd);
+            log_line(LOG_LEVEL_DEBUG, "morva::SocketCore::set_socket_option()",
+                     "socket %d - unable to set socket option "
+                     "SOCKET_OPTION_REUSEADDR.",
+                     s->fd);
         return;
     case SOCKET_OPTION_TCPNODELAY:
         if (!set_int_option(live_fd(s), IPPROTO_TCP, TCP_NODELAY))
-            logger()->tracef_debug(
-                "morva::SocketCore::set_socket_option() - socket %d - unable to set socket option "
-                "SOCKET_OPTION_TCPNODELAY.",
-                s->fd);
+            log_line(LOG_LEVEL_DEBUG, "morva::SocketCore::set_socket_option()",
+                     "socket %d - unable to set socket option "
+                     "SOCKET_OPTION_TCPNODELAY.",
+                     s->fd);
         return;
     case SOCKET_OPTION_NONBLOCKING:
         fcntl(live_fd(s), F_SETFL, O_NONBLOCK);
         return;
     case SOCKET_OPTION_BROADCAST:
         if (!set_int_option(live_fd(s), SOL_SOCKET, SO_BROADCAST))
-            logger()->tracef_error(
-                "morva::SocketCore::set_socket_option() - socket %d - unable to set socket option "
-                "SOCKET_OPTION_BROADCAST.",
-                s->fd);
+            log_line(LOG_LEVEL_ERROR, "morva::SocketCore::set_socket_option()",
+                     "socket %d - unable to set socket option "
+                     "SOCKET_OPTION_BROADCAST.",
+                     s->fd);
         return;
     }
-    logger()->tracef_error("morva::SocketCore::set_socket_option() - socket %d - unknown option (%d).", s->fd,
-                           static_cast<int>(option));
+    log_line(LOG_LEVEL_ERROR, "morva::SocketCore::set_socket_option()", "socket %d - unknown option (%d).",
+             s->fd, static_cast<int>(option));
 }
 
 } // namespace morva

@@ -1,6 +1,7 @@
 #include <morva/net/tcp_server.h>
 
 #include <morva/core/global_id.h>
+#include <morva/core/internal/log_line.h>
 #include <morva/core/log.h>
 #include <morva/net/socket_core.h>
 
@@ -21,8 +22,6 @@ const char* const kDefaultStopMessage = "XLLM_YRJXU_JLD_CPLRNP";
 // How long the loop waits for a connection or data before it looks at the
 // stop flag again; the wake-up connection usually ends the wait sooner.
 constexpr int kPollIntervalMs = 50;
-
-LogMgr* logger() { return LogMgr::get(); }
 
 void release_client(Params* p)
 {
@@ -124,7 +123,7 @@ bool TcpServer::TcpServerData::create_core()
         return true;
     core = new (std::nothrow) SocketCore;
     if (!core || !core->start()) {
-        logger()->tracef_error("morva::TcpServer::run() - unable to start the socket core.");
+        log_line(LOG_LEVEL_ERROR, "morva::TcpServer::run()", "unable to start the socket core.");
         return false;
     }
     return true;
@@ -137,7 +136,7 @@ bool TcpServer::TcpServerData::begin_loop(unsigned short port)
         return false;
     Socket* s = core->create_tcp_server_socket(port);
     if (!s) {
-        logger()->tracef_error("morva::TcpServer::run() - unable to create a TCP socket.");
+        log_line(LOG_LEVEL_ERROR, "morva::TcpServer::run()", "unable to create a TCP socket.");
         return false;
     }
     {
@@ -288,7 +287,8 @@ bool TcpServer::TcpServerData::serve_message(Socket* client)
         return false;
     }
     if (is_stop_message(buffer, n)) {
-        logger()->tracef_debug("morva::TcpServer::run() - received stop message. Exit from tcp svr loop.");
+        log_line(LOG_LEVEL_DEBUG, "morva::TcpServer::run()",
+                 "received stop message. Exit from tcp svr loop.");
         stop_requested = true;
         core->kill_socket(client);
         delete[] buffer;
@@ -338,8 +338,8 @@ void TcpServer::TcpServerData::start_message_thread(Socket* client, unsigned cha
             return;
         }
     }
-    logger()->tracef_error("morva::TcpServer::run() - unable to start a client thread for socket %d.",
-                           client->fd);
+    log_line(LOG_LEVEL_ERROR, "morva::TcpServer::run()", "unable to start a client thread for socket %d.",
+             client->fd);
     core->kill_socket(client);
     if (p)
         delete_record(p);
@@ -357,8 +357,8 @@ void TcpServer::TcpServerData::accept_waiting_client()
         return;
     }
     if (waiting.size() >= static_cast<size_t>(kMaxWaitingClients)) {
-        logger()->tracef_debug("morva::TcpServer::run() - socket %d released: too many clients without data.",
-                               waiting.front()->fd);
+        log_line(LOG_LEVEL_DEBUG, "morva::TcpServer::run()",
+                 "socket %d released: too many clients without data.", waiting.front()->fd);
         core->kill_socket(waiting.front());
         waiting.pop_front();
     }
@@ -403,10 +403,10 @@ void TcpServer::TcpServerData::start_session_thread(Socket* client)
         }
     }
     if (!slot) {
-        logger()->tracef_error(
-            "morva::TcpServer::run() - unable to handle new TCP connection: max client threads (%d) "
-            "reached.",
-            kMaxClientThreads);
+        log_line(LOG_LEVEL_ERROR, "morva::TcpServer::run()",
+                 "unable to handle new TCP connection: max client threads (%d) "
+                 "reached.",
+                 kMaxClientThreads);
         core->kill_socket(client);
         return;
     }
@@ -418,8 +418,8 @@ void TcpServer::TcpServerData::start_session_thread(Socket* client)
             return;
         }
     }
-    logger()->tracef_error("morva::TcpServer::run() - unable to start a client thread for socket %d.",
-                           client->fd);
+    log_line(LOG_LEVEL_ERROR, "morva::TcpServer::run()", "unable to start a client thread for socket %d.",
+             client->fd);
     core->kill_socket(client);
     delete p;
 }
@@ -470,8 +470,8 @@ void TcpServer::set_stop_message(const char* message)
     memset(m_data->stop_message, 0, kStopMessageSize);
     strncpy(m_data->stop_message, message, kStopMessageSize - 1);
     m_data->stop_message_length = strlen(m_data->stop_message);
-    logger()->tracef_debug("morva::TcpServer::set_stop_message() - new stop message: %s - length=%d.",
-                           m_data->stop_message, static_cast<int>(m_data->stop_message_length));
+    log_line(LOG_LEVEL_DEBUG, "morva::TcpServer::set_stop_message()", "new stop message: %s - length=%d.",
+             m_data->stop_message, static_cast<int>(m_data->stop_message_length));
 }
 
 const char* TcpServer::get_stop_message() const { return m_data->stop_message; }

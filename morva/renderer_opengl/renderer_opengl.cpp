@@ -1,5 +1,6 @@
 #include <morva/renderer_opengl/renderer_opengl.h>
 
+#include <morva/core/internal/log_line.h>
 #include <morva/core/log.h>
 #include <morva/math/vec.h>
 #include <morva/renderer_opengl/internal/gl_entry_points.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace morva {
 
@@ -97,12 +99,14 @@ void set_capability(GLenum cap, bool on)
         glDisable(cap);
 }
 
-void write_renderer_line(void (LogMgr::*target)(const char*, ...), const char* api_name, char* buffer,
-                         const char* fmt, va_list args)
+// Formats into the renderer's message buffer (over-long text is cut) and
+// logs it tagged "<API> renderer".
+void write_renderer_line(LOG_LEVEL level, const char* api_name, char* buffer, const char* fmt, va_list args)
 {
     memset(buffer, 0, kMessageBufferSize);
     vsnprintf(buffer, kMessageBufferSize, fmt, args);
-    (LogMgr::get()->*target)("%s renderer - %s", api_name, buffer);
+    const std::string tag = std::string(api_name) + " renderer";
+    log_text(level, tag.c_str(), buffer);
 }
 
 } // namespace
@@ -480,7 +484,7 @@ void RendererOpenGL::k_log(const char* fmt, ...)
         return;
     va_list args;
     va_start(args, fmt);
-    write_renderer_line(&LogMgr::tracef, get_api_name(), m_message_buffer, fmt, args);
+    write_renderer_line(LOG_LEVEL_INFO, get_api_name(), m_message_buffer, fmt, args);
     va_end(args);
 }
 
@@ -490,7 +494,7 @@ void RendererOpenGL::k_log_warning(const char* fmt, ...)
         return;
     va_list args;
     va_start(args, fmt);
-    write_renderer_line(&LogMgr::tracef_warning, get_api_name(), m_message_buffer, fmt, args);
+    write_renderer_line(LOG_LEVEL_WARNING, get_api_name(), m_message_buffer, fmt, args);
     va_end(args);
 }
 
@@ -500,7 +504,7 @@ void RendererOpenGL::k_log_error(const char* fmt, ...)
         return;
     va_list args;
     va_start(args, fmt);
-    write_renderer_line(&LogMgr::tracef_error, get_api_name(), m_message_buffer, fmt, args);
+    write_renderer_line(LOG_LEVEL_ERROR, get_api_name(), m_message_buffer, fmt, args);
     va_end(args);
 }
 
@@ -510,7 +514,7 @@ void RendererOpenGL::k_log_debug(const char* fmt, ...)
         return;
     va_list args;
     va_start(args, fmt);
-    write_renderer_line(&LogMgr::tracef_debug, get_api_name(), m_message_buffer, fmt, args);
+    write_renderer_line(LOG_LEVEL_DEBUG, get_api_name(), m_message_buffer, fmt, args);
     va_end(args);
 }
 

@@ -2,6 +2,7 @@
 
 #include "opencl_caps.h"
 
+#include <morva/core/internal/log_line.h>
 #include <morva/core/log.h>
 
 #include <dlfcn.h>
@@ -85,7 +86,7 @@ int OpenCLPluginImpl::initialize()
 {
     if (m_cl_initialized)
         return 1;
-    LogMgr::get()->tracef_debug("plugin %s (id=%d) - initialize()", get_name(), get_id());
+    log_line(LOG_LEVEL_DEBUG, nullptr, "plugin %s (id=%d) - initialize()", get_name(), get_id());
     m_library_loaded = true;
     m_library = dlopen(kLibraryName, RTLD_LAZY);
     if (!m_library) {
@@ -96,7 +97,7 @@ int OpenCLPluginImpl::initialize()
     if (m_library_loaded)
         m_cl_initialized = m_func.init() == 1;
     if (!m_cl_initialized)
-        LogMgr::get()->tracef_error("plugin %s (id=%d) - initialize() failed.", get_name(), get_id());
+        log_line(LOG_LEVEL_ERROR, nullptr, "plugin %s (id=%d) - initialize() failed.", get_name(), get_id());
     return m_cl_initialized ? 1 : 0;
 }
 
@@ -104,7 +105,7 @@ int OpenCLPluginImpl::terminate()
 {
     if (!m_cl_initialized)
         return 1;
-    LogMgr::get()->tracef_debug("plugin %s (id=%d) - terminate()", get_name(), get_id());
+    log_line(LOG_LEVEL_DEBUG, nullptr, "plugin %s (id=%d) - terminate()", get_name(), get_id());
     m_func.clear();
     m_func.library = nullptr;
     dlclose(m_library);
@@ -120,7 +121,7 @@ int OpenCLPluginImpl::start()
         return 1;
     if (!m_cl_initialized && initialize() != 1)
         return 0;
-    LogMgr::get()->tracef_debug("plugin %s (id=%d) - start()", get_name(), get_id());
+    log_line(LOG_LEVEL_DEBUG, nullptr, "plugin %s (id=%d) - start()", get_name(), get_id());
     if (!m_func.initialized) {
         k_log_error("OpenCL function pointers not initialized. Call initialize() before.");
         return 0;
@@ -139,7 +140,7 @@ int OpenCLPluginImpl::stop()
 {
     if (!m_cl_started)
         return 1;
-    LogMgr::get()->tracef_debug("plugin %s (id=%d) - stop()", get_name(), get_id());
+    log_line(LOG_LEVEL_DEBUG, nullptr, "plugin %s (id=%d) - stop()", get_name(), get_id());
     if (m_num_platforms == 0)
         return 1;
     free_inventory();
@@ -433,52 +434,47 @@ uint64_t OpenCLPluginImpl::get_CL_DEVICE_MAX_SAMPLERS(unsigned int p, unsigned i
 
 namespace {
 
-// Formats into the plug-in's shared buffer; over-long text is cut.
-const char* format_log(char* buffer, const char* fmt, va_list args)
+// Formats into the plug-in's shared buffer (over-long text is cut) and logs
+// it tagged with the plug-in's label.
+void write_log_line(LOG_LEVEL level, char* buffer, const char* fmt, va_list args)
 {
+    if (!fmt || !buffer)
+        return;
     vsnprintf(buffer, kLogBufferSize, fmt, args);
-    return buffer;
+    log_text(level, kLogLabel, buffer);
 }
 
 } // namespace
 
 void OpenCLPluginImpl::k_log(const char* fmt, ...)
 {
-    if (!fmt)
-        return;
     va_list args;
     va_start(args, fmt);
-    LogMgr::get()->tracef("%s - %s", kLogLabel, format_log(m_log_buffer, fmt, args));
+    write_log_line(LOG_LEVEL_INFO, m_log_buffer, fmt, args);
     va_end(args);
 }
 
 void OpenCLPluginImpl::k_log_warning(const char* fmt, ...)
 {
-    if (!fmt)
-        return;
     va_list args;
     va_start(args, fmt);
-    LogMgr::get()->tracef_warning("%s - %s", kLogLabel, format_log(m_log_buffer, fmt, args));
+    write_log_line(LOG_LEVEL_WARNING, m_log_buffer, fmt, args);
     va_end(args);
 }
 
 void OpenCLPluginImpl::k_log_error(const char* fmt, ...)
 {
-    if (!fmt)
-        return;
     va_list args;
     va_start(args, fmt);
-    LogMgr::get()->tracef_error("%s - %s", kLogLabel, format_log(m_log_buffer, fmt, args));
+    write_log_line(LOG_LEVEL_ERROR, m_log_buffer, fmt, args);
     va_end(args);
 }
 
 void OpenCLPluginImpl::k_log_debug(const char* fmt, ...)
 {
-    if (!fmt)
-        return;
     va_list args;
     va_start(args, fmt);
-    LogMgr::get()->tracef_debug("%s - %s", kLogLabel, format_log(m_log_buffer, fmt, args));
+    write_log_line(LOG_LEVEL_DEBUG, m_log_buffer, fmt, args);
     va_end(args);
 }
 

@@ -1,4 +1,5 @@
 #include <morva/core/core.h>
+#include <morva/core/internal/log_line.h>
 #include <morva/core/log.h>
 
 #include <gtest/gtest.h>
@@ -109,6 +110,35 @@ TEST_F(LogTest, ThresholdAndMarkersPerLevel)
     EXPECT_EQ(m[9].str(), "level zero");
     ASSERT_TRUE(std::regex_match(collected.lines[2], m, kStamped));
     EXPECT_EQ(m[8].str(), " <*> ");
+}
+
+// The engine's own lines: "tag - text" at the given level, the text alone
+// without a tag, nothing below the threshold or without a log.
+TEST_F(LogTest, EngineLinesCarryTheirTagAndLevel)
+{
+    log_line(LOG_LEVEL_ERROR, "morva::Nowhere", "no log yet %d", 1);
+    Log* log = start_log();
+    log_line(LOG_LEVEL_WARNING, "morva::Kernel", "Plugin (%s) not loaded.", "x.so");
+    log_line(LOG_LEVEL_INFO, nullptr, "%s started up ok.", "morva");
+    log_text(LOG_LEVEL_ERROR, "", "100% literal");
+    log_line(LOG_LEVEL_DEBUG, "morva::Kernel", "dropped");
+    log->set_trace_level_threshold(LOG_LEVEL_DEBUG);
+    log_text(LOG_LEVEL_DEBUG, "OpenGL renderer", "kept");
+    log_line(LOG_LEVEL_ERROR, "morva::Kernel", nullptr);
+
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {" <!> ", "morva::Kernel - Plugin (x.so) not loaded."},
+        {" < > ", "morva started up ok."},
+        {" <*> ", "100% literal"},
+        {" <o> ", "OpenGL renderer - kept"},
+    };
+    ASSERT_EQ(collected.lines.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(collected.lines[i], m, kStamped)) << collected.lines[i];
+        EXPECT_EQ(m[8].str(), expected[i].first);
+        EXPECT_EQ(m[9].str(), expected[i].second);
+    }
 }
 
 TEST_F(LogTest, DisabledLogWritesNothingAndCreatesNoFile)

@@ -1,5 +1,6 @@
 #include <morva/renderer_opengl/internal/gl_entry_points.h>
 
+#include <morva/core/internal/log_line.h>
 #include <morva/core/log.h>
 
 #include <GL/glx.h>
@@ -25,7 +26,7 @@ static_assert(sizeof(kEntryPointNames) / sizeof(kEntryPointNames[0]) ==
 void report_entry_point(const char* name, bool found)
 {
     const char* status = found ? "FETCHED OK." : "NOT AVAILABLE!";
-    LogMgr::get()->tracef("OpenGL function pointer - %s %s", name, status);
+    log_line(LOG_LEVEL_INFO, "OpenGL function pointer", "%s %s", name, status);
     printf("\nOpenGL function pointer - %s %s", name, status);
 }
 
