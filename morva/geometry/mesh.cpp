@@ -1,5 +1,6 @@
 #include <morva/geometry/mesh.h>
 
+#include <morva/core/internal/log_line.h>
 #include <morva/core/log.h>
 #include <morva/geometry/mesh_data_32.h>
 #include <morva/geometry/mesh_data_64.h>
@@ -35,7 +36,7 @@ MeshData* new_mesh_data(VERTEX_FORMAT format)
             return new MeshData_PhysXCloth;
         }
     } catch (const std::bad_alloc&) {
-        LogMgr::get()->trace_error("morva::Mesh - no memory for the mesh data.");
+        log_text(LOG_LEVEL_ERROR, "morva::Mesh", "no memory for the mesh data.");
     }
     return nullptr;
 }
@@ -232,7 +233,8 @@ int Mesh::compute_vertices_normal(Node*)
     try {
         sums.assign(d->num_vertices, vec3());
     } catch (const std::bad_alloc&) {
-        LogMgr::get()->tracef_error("Mesh %s - vertex normals not computed: out of memory.", get_name());
+        log_line(LOG_LEVEL_ERROR, nullptr, "Mesh %s - vertex normals not computed: out of memory.",
+                 get_name());
         return 0;
     }
     for (unsigned long f = 0; f < d->num_faces; ++f) {
@@ -438,17 +440,18 @@ int Mesh::alloc_vertex_data(unsigned long count)
     if (m_mesh_data->alloc_vertex_data(count)) {
         return 1;
     }
-    LogMgr::get()->tracef_error(
-        "Mesh %s - vertices memory allocation failed (bad alloc - %zu vertices required).", get_name(),
-        static_cast<size_t>(count));
+    log_line(LOG_LEVEL_ERROR, nullptr,
+             "Mesh %s - vertices memory allocation failed (bad alloc - %zu vertices required).", get_name(),
+             static_cast<size_t>(count));
     return 0;
 }
 
 int Mesh::alloc_user_vertex_attribs(unsigned long count)
 {
     if (!m_mesh_data || m_mesh_data->num_vertices == 0) {
-        LogMgr::get()->tracef_error("Mesh %s::%d - the mesh has no vertex. Call alloc_vertex_data() before.",
-                                    get_name(), get_id());
+        log_line(LOG_LEVEL_ERROR, nullptr,
+                 "Mesh %s::%d - the mesh has no vertex. Call alloc_vertex_data() before.", get_name(),
+                 get_id());
         return 0;
     }
     // Asking for no arrays is not an allocation that can fail.
@@ -456,8 +459,8 @@ int Mesh::alloc_user_vertex_attribs(unsigned long count)
         return 1;
     }
     if (!m_mesh_data->alloc_user_vertex_attribs(count)) {
-        LogMgr::get()->tracef_error("Mesh %s::%d - user vertex attribs memory allocation failed.", get_name(),
-                                    get_id());
+        log_line(LOG_LEVEL_ERROR, nullptr, "Mesh %s::%d - user vertex attribs memory allocation failed.",
+                 get_name(), get_id());
         return 0;
     }
     user_attribs_present = true;
@@ -471,8 +474,8 @@ int Mesh::alloc_face_data(unsigned long count, bool force_32bit)
     }
     std::string error;
     if (!m_mesh_data->alloc_face_data(count, force_32bit, &error)) {
-        LogMgr::get()->tracef_error("Mesh %s - faces memory allocation failed: %s", get_name(),
-                                    error.c_str());
+        log_line(LOG_LEVEL_ERROR, nullptr, "Mesh %s - faces memory allocation failed: %s", get_name(),
+                 error.c_str());
         return 0;
     }
     // Subsets are computed from these ids: a face nobody assigned must read

@@ -1,5 +1,6 @@
 #include <morva/geometry/mesh_data.h>
 
+#include <morva/core/internal/log_line.h>
 #include <morva/core/log.h>
 
 #include <cstring>
@@ -268,19 +269,19 @@ void MeshData::log_storage_failure(unsigned long count, const char* what) const
         log_alloc_failure(count, what);
         return;
     }
-    LogMgr::get()->tracef_debug("%s::alloc_vertex_data() - exception: %s", m_layout_log_name,
-                                what ? what : "unknown");
+    log_line(LOG_LEVEL_DEBUG, nullptr, "%s::alloc_vertex_data() - exception: %s", m_layout_log_name,
+             what ? what : "unknown");
 }
 
 void MeshData::log_alloc_failure(unsigned long count, const char* what) const
 {
     const size_t n = count;
     if (what) {
-        LogMgr::get()->tracef_error("Mesh data allocation failed - %zu vertices required - error: %s", n,
-                                    what);
+        log_line(LOG_LEVEL_ERROR, "Mesh data allocation failed", "%zu vertices required - error: %s", n,
+                 what);
         return;
     }
-    LogMgr::get()->tracef_error("Mesh data allocation failed - %zu vertices required - unknown error.", n);
+    log_line(LOG_LEVEL_ERROR, "Mesh data allocation failed", "%zu vertices required - unknown error.", n);
 }
 
 void MeshData::_alloc_particles() { vertex_particles = new vec4[num_vertices]; }
@@ -362,9 +363,8 @@ int MeshData::alloc_quad_edge_data(unsigned long count)
     try {
         quad_edge_indices = new uint32_t[count];
     } catch (const std::exception& e) {
-        LogMgr::get()->tracef_error(
-            "Mesh data allocation failed - %zu quad-edge indices required - error: %s",
-            static_cast<size_t>(count), e.what());
+        log_line(LOG_LEVEL_ERROR, "Mesh data allocation failed", "%zu quad-edge indices required - error: %s",
+                 static_cast<size_t>(count), e.what());
         return 0;
     }
     num_quad_edge_indices = count;
@@ -526,8 +526,8 @@ int MeshData::alloc_subsets(unsigned long count)
     try {
         subsets = new MaterialSubset[count];
     } catch (const std::exception& e) {
-        LogMgr::get()->tracef_error("Mesh data allocation failed - %zu subsets required - error: %s",
-                                    static_cast<size_t>(count), e.what());
+        log_line(LOG_LEVEL_ERROR, "Mesh data allocation failed", "%zu subsets required - error: %s",
+                 static_cast<size_t>(count), e.what());
         return 0;
     }
     num_subsets = count;
@@ -560,8 +560,8 @@ int MeshData::alloc_instance_arrays(unsigned long count, bool positions, bool ro
     for (const auto& entry : arrays) {
         if (entry.wanted && !alloc_vertex_attrib_array(*entry.array, count, instance_alignment)) {
             free_instance_arrays();
-            LogMgr::get()->tracef_error("Mesh data allocation failed - %zu instances required.",
-                                        static_cast<size_t>(count));
+            log_line(LOG_LEVEL_ERROR, "Mesh data allocation failed", "%zu instances required.",
+                     static_cast<size_t>(count));
             return 0;
         }
     }

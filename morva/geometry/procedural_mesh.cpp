@@ -1,5 +1,6 @@
 #include <morva/geometry/procedural_mesh.h>
 
+#include <morva/core/internal/log_line.h>
 #include <morva/core/log.h>
 
 namespace morva {
@@ -21,8 +22,9 @@ bool allocate(Mesh& mesh, uint64_t vertices, uint64_t faces, bool quad_edges)
     const bool wireframe = mesh.get_render_wireframe_quad_state();
     mesh.free_mesh_data();
     if (vertices > kMaxVertices) {
-        LogMgr::get()->tracef_error("Mesh %s - %llu vertices asked for, more than 32-bit indices can reach.",
-                                    mesh.get_name(), static_cast<unsigned long long>(vertices));
+        log_line(LOG_LEVEL_ERROR, nullptr,
+                 "Mesh %s - %llu vertices asked for, more than 32-bit indices can reach.", mesh.get_name(),
+                 static_cast<unsigned long long>(vertices));
         return false;
     }
     if (!mesh.alloc_vertex_data(vertices) || !mesh.alloc_face_data(faces, false)) {

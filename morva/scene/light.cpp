@@ -1,5 +1,6 @@
 #include <morva/scene/light.h>
 
+#include <morva/core/internal/log_line.h>
 #include <morva/core/log.h>
 #include <morva/renderer_opengl/renderer.h>
 
@@ -49,10 +50,10 @@ bool format_uniform_name(char (&out)[kUniformNameSize], const char* base, unsign
     if (written >= 0 && static_cast<size_t>(written) < sizeof(out)) {
         return true;
     }
-    LogMgr::get()->tracef_warning(
-        "morva::Light::bind() - uniform name for base name %.32s... and index %u is "
-        "longer than %zu characters: skipped.",
-        base, index, kUniformNameSize - 1);
+    log_line(LOG_LEVEL_WARNING, "morva::Light::bind()",
+             "uniform name for base name %.32s... and index %u is "
+             "longer than %zu characters: skipped.",
+             base, index, kUniformNameSize - 1);
     return false;
 }
 

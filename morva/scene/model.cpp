@@ -1,5 +1,6 @@
 #include <morva/scene/model.h>
 
+#include <morva/core/internal/log_line.h>
 #include <morva/core/log.h>
 #include <morva/geometry/mesh.h>
 
@@ -39,7 +40,7 @@ Mesh* Model::create_mesh()
         mesh->set_vertex_alloc_params(m_separate_vertex_arrays, m_vertex_alignment);
         return mesh;
     } catch (const std::bad_alloc&) {
-        LogMgr::get()->tracef_error("morva::Model - no memory for a mesh.");
+        log_line(LOG_LEVEL_ERROR, "morva::Model", "no memory for a mesh.");
     }
     return nullptr;
 }
@@ -49,7 +50,7 @@ Object* Model::create_object()
     try {
         return new Object;
     } catch (const std::bad_alloc&) {
-        LogMgr::get()->tracef_error("morva::Model - no memory for an object.");
+        log_line(LOG_LEVEL_ERROR, "morva::Model", "no memory for an object.");
     }
     return nullptr;
 }

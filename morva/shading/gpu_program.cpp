@@ -1,5 +1,6 @@
 #include <morva/shading/gpu_program.h>
 
+#include <morva/core/internal/log_line.h>
 #include <morva/core/log.h>
 #include <morva/renderer_opengl/renderer.h>
 #include <morva/shading/uniform_buffer_data.h>
@@ -32,8 +33,6 @@ constexpr int kNumProgramStages = 6;
 // A file full of bracketed words would otherwise flood the log.
 constexpr int kMaxUnknownMarkerLines = 8;
 constexpr size_t kMaxMarkerWord = 64;
-
-LogMgr* log() { return LogMgr::get(); }
 
 bool valid_type(GPU_SHADER_TYPE type) { return type >= 0 && type < kGpuShaderTypeCount; }
 
@@ -216,7 +215,7 @@ int GpuProgram::cut_sections(const char* text, size_t length, GpuProgramSection 
 
 void GpuProgram::log_error(const char* message)
 {
-    log()->tracef_error("GPU program %s - %s", get_name(), message);
+    log_line(LOG_LEVEL_ERROR, nullptr, "GPU program %s - %s", get_name(), message);
 }
 
 bool GpuProgram::check_program_text(const char* text, size_t length, const GpuProgramSection* sections,
@@ -232,8 +231,8 @@ bool GpuProgram::check_program_text(const char* text, size_t length, const GpuPr
             continue;
         }
         if (++unknown <= kMaxUnknownMarkerLines) {
-            log()->tracef_warning("GPU program %s - unknown marker %.*s ignored.", get_name(),
-                                  static_cast<int>(close + 1 - start), text + start);
+            log_line(LOG_LEVEL_WARNING, nullptr, "GPU program %s - unknown marker %.*s ignored.", get_name(),
+                     static_cast<int>(close + 1 - start), text + start);
         }
     }
     if (markers == 0) {
@@ -250,10 +249,10 @@ bool GpuProgram::check_program_text(const char* text, size_t length, const GpuPr
                 found += gpu_shader_type_name(static_cast<GPU_SHADER_TYPE>(type));
             }
         }
-        log()->tracef_error(
-            "GPU program %s - stages found: %s; a program needs a compute stage or both a vertex "
-            "and a pixel stage.",
-            get_name(), found.c_str());
+        log_line(LOG_LEVEL_ERROR, nullptr,
+                 "GPU program %s - stages found: %s; a program needs a compute stage or both a vertex "
+                 "and a pixel stage.",
+                 get_name(), found.c_str());
         return false;
     }
     bool ok = true;
@@ -265,12 +264,12 @@ bool GpuProgram::check_program_text(const char* text, size_t length, const GpuPr
         const char* stage = gpu_shader_type_name(static_cast<GPU_SHADER_TYPE>(type));
         const size_t used = text_length(text + section.offset, section.length);
         if (used < section.length) {
-            log()->tracef_error(
-                "GPU program %s - %s section holds a zero byte at offset %zu: not a program text.",
-                get_name(), stage, section.offset + used);
+            log_line(LOG_LEVEL_ERROR, nullptr,
+                     "GPU program %s - %s section holds a zero byte at offset %zu: not a program text.",
+                     get_name(), stage, section.offset + used);
             ok = false;
         } else if (is_blank(text + section.offset, section.length)) {
-            log()->tracef_error("GPU program %s - %s section is empty.", get_name(), stage);
+            log_line(LOG_LEVEL_ERROR, nullptr, "GPU program %s - %s section is empty.", get_name(), stage);
             ok = false;
         }
     }
@@ -286,8 +285,9 @@ bool GpuProgram::load_from_file(Renderer* renderer, const char* path)
     size_t size = 0;
     const FILE_READ read = read_file(path, &text, &size);
     if (read == FILE_READ_TOO_LARGE) {
-        log()->tracef_error("GPU program %s - %s: %zu bytes, more than the %zu bytes a program may have.",
-                            get_name(), path, size, kMaxSourceLength);
+        log_line(LOG_LEVEL_ERROR, nullptr,
+                 "GPU program %s - %s: %zu bytes, more than the %zu bytes a program may have.", get_name(),
+                 path, size, kMaxSourceLength);
     }
     if (read != FILE_READ_OK) {
         return false;
@@ -308,9 +308,10 @@ bool GpuProgram::load_from_memory(Renderer* renderer, const char* text, size_t l
         return false;
     }
     if (length > kMaxSourceLength) {
-        log()->tracef_error("GPU program %s - program text of %zu bytes, more than the %zu bytes a "
-                            "program may have.",
-                            get_name(), length, kMaxSourceLength);
+        log_line(LOG_LEVEL_ERROR, nullptr,
+                 "GPU program %s - program text of %zu bytes, more than the %zu bytes a "
+                 "program may have.",
+                 get_name(), length, kMaxSourceLength);
         return false;
     }
     GpuProgramSection sections[kGpuShaderTypeCount];
@@ -340,8 +341,9 @@ bool GpuProgram::shader_load_from_file(Renderer* renderer, GPU_SHADER_TYPE type,
     size_t size = 0;
     const FILE_READ read = read_file(path, &text, &size);
     if (read == FILE_READ_TOO_LARGE) {
-        log()->tracef_error("GPU program %s - %s: %zu bytes, more than the %zu bytes a shader may have.",
-                            get_name(), path, size, kMaxSourceLength);
+        log_line(LOG_LEVEL_ERROR, nullptr,
+                 "GPU program %s - %s: %zu bytes, more than the %zu bytes a shader may have.", get_name(),
+                 path, size, kMaxSourceLength);
     }
     if (read != FILE_READ_OK) {
         return false;
@@ -360,21 +362,23 @@ bool GpuProgram::shader_load_from_memory(Renderer* renderer, GPU_SHADER_TYPE typ
     const char* stage = gpu_shader_type_name(type);
     const size_t used = text_length(text, length);
     if (used > kMaxSourceLength) {
-        log()->tracef_error("GPU program %s - %s shader: %zu bytes, more than the %zu bytes a shader "
-                            "may have.",
-                            get_name(), stage, used, kMaxSourceLength);
+        log_line(LOG_LEVEL_ERROR, nullptr,
+                 "GPU program %s - %s shader: %zu bytes, more than the %zu bytes a shader "
+                 "may have.",
+                 get_name(), stage, used, kMaxSourceLength);
         return false;
     }
     if (used == 0) {
         m_data->shader_loaded[type] = false;
-        log()->tracef_error("GPU program %s - %s shader: empty source.", get_name(), stage);
+        log_line(LOG_LEVEL_ERROR, nullptr, "GPU program %s - %s shader: empty source.", get_name(), stage);
         return false;
     }
     // The renderer gets a terminated copy of exactly the characters asked
     // for, so it can never run past the caller's buffer.
     char* copy = new (std::nothrow) char[used + 1]();
     if (!copy) {
-        log()->tracef_error("GPU program %s - %s shader: no memory for %zu bytes.", get_name(), stage, used);
+        log_line(LOG_LEVEL_ERROR, nullptr, "GPU program %s - %s shader: no memory for %zu bytes.", get_name(),
+                 stage, used);
         return false;
     }
     std::memcpy(copy, text, used);
@@ -389,9 +393,10 @@ bool GpuProgram::shader_load_from_memory(Renderer* renderer, GPU_SHADER_TYPE typ
     m_data->shader_loaded[type] = false;
     const char* info = m_data->get_shader_info_log(type);
     if (info) {
-        log()->tracef_warning("GPU program %s - %s shader: %s", get_name(), stage, info);
+        log_line(LOG_LEVEL_WARNING, nullptr, "GPU program %s - %s shader: %s", get_name(), stage, info);
     } else {
-        log()->tracef_warning("GPU program %s - %s shader: refused by the renderer.", get_name(), stage);
+        log_line(LOG_LEVEL_WARNING, nullptr, "GPU program %s - %s shader: refused by the renderer.",
+                 get_name(), stage);
     }
     return false;
 }
@@ -929,8 +934,9 @@ bool GpuProgram::ub_set_value_ui64(Renderer*, size_t index, unsigned long long v
     const size_t block = ub->block_size > 0 ? static_cast<size_t>(ub->block_size) : 0;
     const size_t reach = std::min(block, ub->mapped_size);
     if (index >= reach / sizeof(value)) {
-        log()->tracef_error("GPU program %s - uniform block %s: word %zu lies past the %zu mapped bytes.",
-                            get_name(), ub->block_name, index, reach);
+        log_line(LOG_LEVEL_ERROR, nullptr,
+                 "GPU program %s - uniform block %s: word %zu lies past the %zu mapped bytes.", get_name(),
+                 ub->block_name, index, reach);
         return false;
     }
     std::memcpy(static_cast<char*>(ub->mapped) + index * sizeof(value), &value, sizeof(value));

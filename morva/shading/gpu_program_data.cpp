@@ -1,5 +1,6 @@
 #include <morva/shading/gpu_program_data.h>
 
+#include <morva/core/internal/log_line.h>
 #include <morva/core/log.h>
 #include <morva/shading/uniform_buffer_data.h>
 
@@ -84,8 +85,8 @@ bool store_log(char*& buffer, size_t& capacity, const char* text, size_t length)
     if (!buffer || capacity < length + 1) {
         char* grown = new (std::nothrow) char[length + 1];
         if (!grown) {
-            LogMgr::get()->tracef_error("morva::GpuProgramData - no memory for an info log of %zu bytes.",
-                                        length);
+            log_line(LOG_LEVEL_ERROR, "morva::GpuProgramData", "no memory for an info log of %zu bytes.",
+                     length);
             return false;
         }
         delete[] buffer;
@@ -518,7 +519,7 @@ GpuProgramUniform* GpuProgramData::record(const char* name, GPU_SHADER_UNIFORM k
     if (!uniform) {
         uniform = get_new_uniform();
         if (!uniform) {
-            LogMgr::get()->tracef_error("morva::GpuProgramData - no memory to record the uniform %s.", name);
+            log_line(LOG_LEVEL_ERROR, "morva::GpuProgramData", "no memory to record the uniform %s.", name);
             return nullptr;
         }
         uniform->type = kind;
@@ -543,8 +544,8 @@ bool GpuProgramData::record_array(const char* name, GPU_SHADER_UNIFORM kind, con
     if (!(uniform->*array) || uniform->count != count) {
         T* storage = new (std::nothrow) T[n];
         if (!storage) {
-            LogMgr::get()->tracef_error("morva::GpuProgramData - no memory for %d values of the uniform %s.",
-                                        count, name);
+            log_line(LOG_LEVEL_ERROR, "morva::GpuProgramData", "no memory for %d values of the uniform %s.",
+                     count, name);
             return false;
         }
         delete[](uniform->*array);

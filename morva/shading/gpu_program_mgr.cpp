@@ -1,5 +1,6 @@
 #include <morva/shading/gpu_program_mgr.h>
 
+#include <morva/core/internal/log_line.h>
 #include <morva/core/log.h>
 #include <morva/shading/gpu_program.h>
 
@@ -49,7 +50,7 @@ GpuProgram* GpuProgramMgr::new_program()
     try {
         return new GpuProgram;
     } catch (const std::bad_alloc&) {
-        LogMgr::get()->tracef_error("morva::GpuProgramMgr - no memory for a GPU program.");
+        log_line(LOG_LEVEL_ERROR, "morva::GpuProgramMgr", "no memory for a GPU program.");
         return nullptr;
     }
 }
@@ -164,12 +165,12 @@ bool GpuProgramMgr::init_gpu_program_from_shaders(Renderer* renderer, GpuProgram
         valid = false;
         const char* info = data->get_shader_info_log(stage.type);
         if (info) {
-            LogMgr::get()->tracef_error(stage.error, program->get_name(), info);
+            log_line(LOG_LEVEL_ERROR, nullptr, stage.error, program->get_name(), info);
         }
     }
     // A program made of no stage at all is of no use to anyone.
     if (given == 0) {
-        LogMgr::get()->tracef_error("GPU program %s - no shader text given.", program->get_name());
+        log_line(LOG_LEVEL_ERROR, nullptr, "GPU program %s - no shader text given.", program->get_name());
         valid = false;
     }
     program->set_valid_state(valid);
@@ -187,7 +188,7 @@ bool GpuProgramMgr::init_gpu_program_from_effect(Renderer* renderer, GpuProgram*
     // Registered even without a text, like every other failed program, so
     // that the creator's program does not escape the manager.
     if (!text) {
-        LogMgr::get()->tracef_error("GPU program %s - no effect text given.", program->get_name());
+        log_line(LOG_LEVEL_ERROR, nullptr, "GPU program %s - no effect text given.", program->get_name());
         program->set_valid_state(false);
         add_resource(program);
         return false;
@@ -196,7 +197,8 @@ bool GpuProgramMgr::init_gpu_program_from_effect(Renderer* renderer, GpuProgram*
         program->shader_load_from_memory(renderer, GPU_SHADER_D3D_EFFECT, text, bounded_length(text));
     const char* info = program->get_data_ptr()->get_shader_info_log(GPU_SHADER_D3D_EFFECT);
     if (!loaded && info) {
-        LogMgr::get()->tracef_error("GPU program %s - D3D effect error: %s", program->get_name(), info);
+        log_line(LOG_LEVEL_ERROR, nullptr, "GPU program %s - D3D effect error: %s", program->get_name(),
+                 info);
     }
     program->set_valid_state(loaded);
     add_resource(program);

@@ -1,5 +1,6 @@
 #include <morva/shading/material.h>
 
+#include <morva/core/internal/log_line.h>
 #include <morva/core/log.h>
 #include <morva/renderer_opengl/renderer.h>
 #include <morva/shading/gpu_program.h>
@@ -245,20 +246,22 @@ bool Material::async_loading_process_all_texture_filenames(Renderer* renderer, c
                                                            PIXEL_FORMAT format, bool flag)
 {
     const std::vector<std::string>& names = m_data->texture_filenames;
-    LogMgr* log = LogMgr::get();
     for (size_t i = 0; i < names.size(); ++i) {
         const std::string path = directory ? std::string(directory) + names[i] : names[i];
-        log->tracef_debug("morva::Material::async_loading_process_all_texture_filenames() - loading texture "
-                          "%zu with filename: %s",
-                          i, path.c_str());
+        log_line(LOG_LEVEL_DEBUG, "morva::Material::async_loading_process_all_texture_filenames()",
+                 "loading texture "
+                 "%zu with filename: %s",
+                 i, path.c_str());
         if (load_texture(renderer, path.c_str(), format, flag)) {
-            log->tracef_debug("morva::Material::async_loading_process_all_texture_filenames() - texture %zu "
-                              "(%s) loaded ok.",
-                              i, path.c_str());
+            log_line(LOG_LEVEL_DEBUG, "morva::Material::async_loading_process_all_texture_filenames()",
+                     "texture %zu "
+                     "(%s) loaded ok.",
+                     i, path.c_str());
         } else {
-            log->tracef_error("morva::Material::async_loading_process_all_texture_filenames() - texture %zu "
-                              "(%s) NOT loaded.",
-                              i, path.c_str());
+            log_line(LOG_LEVEL_ERROR, "morva::Material::async_loading_process_all_texture_filenames()",
+                     "texture %zu "
+                     "(%s) NOT loaded.",
+                     i, path.c_str());
         }
     }
     m_data->texture_filenames.clear();

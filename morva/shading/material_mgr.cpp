@@ -1,5 +1,6 @@
 #include <morva/shading/material_mgr.h>
 
+#include <morva/core/internal/log_line.h>
 #include <morva/core/log.h>
 #include <morva/shading/material.h>
 
@@ -35,7 +36,7 @@ Material* MaterialMgr::create_material(const char* name)
     try {
         material = new Material;
     } catch (const std::bad_alloc&) {
-        LogMgr::get()->tracef_error("morva::MaterialMgr - no memory for a material.");
+        log_line(LOG_LEVEL_ERROR, "morva::MaterialMgr", "no memory for a material.");
         return nullptr;
     }
     material->set_name(name);

@@ -1,5 +1,6 @@
 #include <morva/shading/texture.h>
 
+#include <morva/core/internal/log_line.h>
 #include <morva/core/log.h>
 #include <morva/renderer_opengl/render_target.h>
 #include <morva/renderer_opengl/renderer.h>
@@ -73,7 +74,7 @@ void Texture::init_texture_data(Renderer* renderer)
 {
     TextureData* data = new (std::nothrow) TextureData;
     if (!data)
-        LogMgr::get()->tracef_error("morva::Texture - no memory for the texture data.");
+        log_line(LOG_LEVEL_ERROR, "morva::Texture", "no memory for the texture data.");
     _set_texture_data(renderer, data);
 }
 

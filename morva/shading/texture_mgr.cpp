@@ -1,5 +1,6 @@
 #include <morva/shading/texture_mgr.h>
 
+#include <morva/core/internal/log_line.h>
 #include <morva/core/log.h>
 #include <morva/core/plugin_mgr.h>
 #include <morva/renderer_opengl/renderer.h>
@@ -114,7 +115,7 @@ bool TextureMgr::register_image_codec_plugin(ImageCodec* codec)
     try {
         m_data->codecs.push_back(codec);
     } catch (const std::bad_alloc&) {
-        LogMgr::get()->tracef_error("morva::TextureMgr - no memory to register an image codec.");
+        log_line(LOG_LEVEL_ERROR, "morva::TextureMgr", "no memory to register an image codec.");
         return false;
     }
     codec->add_ref();
@@ -176,7 +177,7 @@ Texture* TextureMgr::new_texture()
         delete texture;
     } catch (const std::bad_alloc&) {
     }
-    LogMgr::get()->tracef_error("morva::TextureMgr - no memory for a texture.");
+    log_line(LOG_LEVEL_ERROR, "morva::TextureMgr", "no memory for a texture.");
     return nullptr;
 }
 
