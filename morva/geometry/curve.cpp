@@ -1,5 +1,6 @@
 #include <morva/geometry/curve.h>
 
+#include <morva/core/internal/log_line.h>
 #include <morva/core/log.h>
 
 #include <exception>
@@ -24,13 +25,13 @@ int Curve::alloc(size_t n)
         m_values = new vec4[n];
         m_num_values = n;
     } catch (const std::bad_alloc& e) {
-        LogMgr::get()->tracef_error("std::bad_alloc exception caught - what: %s", e.what());
+        log_line(LOG_LEVEL_ERROR, nullptr, "std::bad_alloc exception caught - what: %s", e.what());
         return 0;
     } catch (const std::exception& e) {
-        LogMgr::get()->tracef_error("std::exception exception caught - what: %s", e.what());
+        log_line(LOG_LEVEL_ERROR, nullptr, "std::exception exception caught - what: %s", e.what());
         return 0;
     } catch (...) {
-        LogMgr::get()->trace_error("unknown exception caught");
+        log_text(LOG_LEVEL_ERROR, nullptr, "unknown exception caught");
         return 0;
     }
     return initialize(n, LINE_RENDER_MODE_LINE_STRIP);

@@ -1,5 +1,6 @@
 #include <morva/geometry/graph2d.h>
 
+#include <morva/core/internal/log_line.h>
 #include <morva/core/log.h>
 #include <morva/geometry/curve.h>
 #include <morva/geometry/polyline.h>
@@ -86,11 +87,11 @@ Curve* Graph2d::create_curve(size_t n)
         m_data->curves.push_back(record);
         return record->curve;
     } catch (const std::bad_alloc& e) {
-        LogMgr::get()->tracef_error("std::bad_alloc exception caught - what: %s", e.what());
+        log_line(LOG_LEVEL_ERROR, nullptr, "std::bad_alloc exception caught - what: %s", e.what());
     } catch (const std::exception& e) {
-        LogMgr::get()->tracef_error("std::exception exception caught - what: %s", e.what());
+        log_line(LOG_LEVEL_ERROR, nullptr, "std::exception exception caught - what: %s", e.what());
     } catch (...) {
-        LogMgr::get()->trace_error("unknown exception caught");
+        log_text(LOG_LEVEL_ERROR, nullptr, "unknown exception caught");
     }
     if (record) {
         destroy_record(record, nullptr);

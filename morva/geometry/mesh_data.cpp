@@ -277,11 +277,12 @@ void MeshData::log_alloc_failure(unsigned long count, const char* what) const
 {
     const size_t n = count;
     if (what) {
-        log_line(LOG_LEVEL_ERROR, "Mesh data allocation failed", "%zu vertices required - error: %s", n,
-                 what);
+        log_line(LOG_LEVEL_ERROR, nullptr, "Mesh data allocation failed - %zu vertices required - error: %s",
+                 n, what);
         return;
     }
-    log_line(LOG_LEVEL_ERROR, "Mesh data allocation failed", "%zu vertices required - unknown error.", n);
+    log_line(LOG_LEVEL_ERROR, nullptr, "Mesh data allocation failed - %zu vertices required - unknown error.",
+             n);
 }
 
 void MeshData::_alloc_particles() { vertex_particles = new vec4[num_vertices]; }
@@ -363,7 +364,8 @@ int MeshData::alloc_quad_edge_data(unsigned long count)
     try {
         quad_edge_indices = new uint32_t[count];
     } catch (const std::exception& e) {
-        log_line(LOG_LEVEL_ERROR, "Mesh data allocation failed", "%zu quad-edge indices required - error: %s",
+        log_line(LOG_LEVEL_ERROR, nullptr,
+                 "Mesh data allocation failed - %zu quad-edge indices required - error: %s",
                  static_cast<size_t>(count), e.what());
         return 0;
     }
@@ -526,7 +528,7 @@ int MeshData::alloc_subsets(unsigned long count)
     try {
         subsets = new MaterialSubset[count];
     } catch (const std::exception& e) {
-        log_line(LOG_LEVEL_ERROR, "Mesh data allocation failed", "%zu subsets required - error: %s",
+        log_line(LOG_LEVEL_ERROR, nullptr, "Mesh data allocation failed - %zu subsets required - error: %s",
                  static_cast<size_t>(count), e.what());
         return 0;
     }
@@ -560,7 +562,7 @@ int MeshData::alloc_instance_arrays(unsigned long count, bool positions, bool ro
     for (const auto& entry : arrays) {
         if (entry.wanted && !alloc_vertex_attrib_array(*entry.array, count, instance_alignment)) {
             free_instance_arrays();
-            log_line(LOG_LEVEL_ERROR, "Mesh data allocation failed", "%zu instances required.",
+            log_line(LOG_LEVEL_ERROR, nullptr, "Mesh data allocation failed - %zu instances required.",
                      static_cast<size_t>(count));
             return 0;
         }

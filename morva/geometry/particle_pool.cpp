@@ -1,5 +1,6 @@
 #include <morva/geometry/particle_pool.h>
 
+#include <morva/core/internal/log_line.h>
 #include <morva/core/log.h>
 #include <morva/geometry/vertex_pool.h>
 #include <morva/math/math_utils.h>
@@ -33,8 +34,8 @@ int ParticlePool::alloc(size_t n)
             throw std::bad_alloc();
         }
     } catch (const std::bad_alloc& e) {
-        LogMgr::get()->tracef_error("morva::ParticlePool - std::bad_alloc exception caught - what: %s",
-                                    e.what());
+        log_line(LOG_LEVEL_ERROR, "morva::ParticlePool", "std::bad_alloc exception caught - what: %s",
+                 e.what());
         free(nullptr);
         return 0;
     }

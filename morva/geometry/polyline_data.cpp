@@ -1,5 +1,6 @@
 #include <morva/geometry/polyline_data.h>
 
+#include <morva/core/internal/log_line.h>
 #include <morva/core/log.h>
 #include <morva/geometry/aligned_new.h>
 #include <morva/geometry/mesh_data.h>
@@ -44,8 +45,8 @@ int PolylineData::alloc_vertices(size_t n)
         }
     } catch (const std::bad_alloc& e) {
         vertices = nullptr;
-        LogMgr::get()->tracef_error("morva::PolylineData - std::bad_alloc exception caught - what: %s",
-                                    e.what());
+        log_line(LOG_LEVEL_ERROR, "morva::PolylineData", "std::bad_alloc exception caught - what: %s",
+                 e.what());
         return 0;
     }
     vertex_count = n;

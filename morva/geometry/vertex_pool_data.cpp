@@ -1,5 +1,6 @@
 #include <morva/geometry/vertex_pool_data.h>
 
+#include <morva/core/internal/log_line.h>
 #include <morva/core/log.h>
 
 #include <new>
@@ -42,8 +43,8 @@ int VertexPoolData::init_v2(size_t n, bool separate)
         }
     } catch (const std::bad_alloc& e) {
         cleanup();
-        LogMgr::get()->tracef_error("morva::VertexPoolData - std::bad_alloc exception caught - what: %s",
-                                    e.what());
+        log_line(LOG_LEVEL_ERROR, "morva::VertexPoolData", "std::bad_alloc exception caught - what: %s",
+                 e.what());
         return 0;
     }
     vertex_count = n;
