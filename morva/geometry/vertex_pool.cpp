@@ -211,6 +211,9 @@ bool VertexPool::shader_storage_init(Renderer* renderer, BUFFER_OBJECT_USAGE usa
     if (m_pool->buffer_id != 0) {
         m_pool->renderer_id = renderer->get_id();
         m_pool->buffer_size = m_pool->vertex_count * kVertexBytes;
+        // The new buffer starts with the vertices: uploading them again at
+        // the first draw would overwrite what compute programs wrote.
+        m_pool->vertices_changed = false;
     }
     return m_pool->buffer_id != 0;
 }

@@ -221,22 +221,24 @@ int pool_prepare_client(const PoolGl& p, VertexPoolData* d)
 
 // ---- Polylines ----------------------------------------------------------
 
-GLenum polyline_primitive(const PolylineData* d, bool* drawable)
+// Indexed by LINE_RENDER_MODE.
+constexpr GLenum kLinePrimitives[] = {GL_LINES, GL_LINE_STRIP, GL_LINE_LOOP};
+static_assert(sizeof(kLinePrimitives) / sizeof(kLinePrimitives[0]) == LINE_RENDER_MODE_LINE_LOOP + 1,
+              "one primitive per line render mode");
+
+// False for a render mode outside the table: such a polyline draws nothing.
+bool polyline_primitive(const PolylineData* d, GLenum* primitive)
 {
-    *drawable = true;
     if (d->tessellation) {
-        return GL_PATCHES;
+        *primitive = GL_PATCHES;
+        return true;
     }
-    switch (d->render_mode) {
-    case LINE_RENDER_MODE_LINES:
-        return GL_LINES;
-    case LINE_RENDER_MODE_LINE_STRIP:
-        return GL_LINE_STRIP;
-    case LINE_RENDER_MODE_LINE_LOOP:
-        return GL_LINE_LOOP;
+    const int mode = d->render_mode;
+    if (mode < 0 || mode > LINE_RENDER_MODE_LINE_LOOP) {
+        return false;
     }
-    *drawable = false;
-    return GL_LINES;
+    *primitive = kLinePrimitives[mode];
+    return true;
 }
 
 // As for pools: creates, re-specifies on a size change, uploads every
@@ -512,9 +514,14 @@ void RendererOpenGL::polyline_vb_draw(PolylineData* data, int first, int count)
     if (!data || !data->vertex_buffer_id) {
         return;
     }
-    bool drawable = false;
-    const GLenum primitive = polyline_primitive(data, &drawable);
-    if (!drawable) {
+    GLenum primitive = GL_LINES;
+    if (!polyline_primitive(data, &primitive)) {
+        static bool reported = false;
+        if (!reported) {
+            reported = true;
+            k_log_error("polyline render mode %d is not a line render mode; the polyline is not drawn.",
+                        static_cast<int>(data->render_mode));
+        }
         return;
     }
     GLint from = 0;

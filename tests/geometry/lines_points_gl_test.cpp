@@ -14,6 +14,8 @@
 
 #include <GL/gl.h>
 
+#include <cstring>
+
 using namespace morva;
 using namespace morva_test;
 
@@ -250,6 +252,51 @@ TEST_P(LinesAndPoints, ParticleSystemDrawsItsLivingParticles)
     draw(*system);
     EXPECT_TRUE(pixel_near(read_pixel(32, 32), kBlack, 0));
     system->release(renderer(), nullptr);
+}
+
+TEST_P(LinesAndPoints, ComputeShaderWritesThePoolThatIsDrawn)
+{
+    const char* const compute_text = R"([Compute_Shader]
+#version 430
+layout(local_size_x = 4) in;
+struct Vertex { vec4 position; vec4 color; vec4 normal; vec4 uv0; vec4 uv1; vec4 tangent; };
+layout(std430, binding = 3) buffer Pool { Vertex v[]; };
+void main()
+{
+  uint i = gl_GlobalInvocationID.x;
+  v[i].position = vec4(8.5 + 16.0 * float(i), 32.5, 0.0, 1.0);
+  v[i].color = vec4(1.0, 0.0, 0.0, 1.0);
+}
+)";
+    GpuProgram* compute = GpuProgramMgr::get()->create_gpu_program_from_memory(
+        renderer(), compute_text, std::strlen(compute_text), "pool_compute");
+    if (!compute || !compute->is_valid()) {
+        GTEST_SKIP() << "no compute shaders in this context";
+    }
+    // Four black points at the origin on the CPU side; the compute program
+    // spreads them along row 32 in red, in the buffer only.
+    VertexPool pool;
+    ASSERT_EQ(pool.init_pool(4, false), 1);
+    for (size_t i = 0; i < 4; ++i) {
+        pool.set_vertex_color(i, 0, 0, 0, 1);
+    }
+    ASSERT_TRUE(pool.shader_storage_init(renderer(), BUFFER_OBJECT_USAGE_DYNAMIC_DRAW));
+    pool.shader_storage_buffer_bind_base(renderer(), 3);
+    compute->bind(renderer());
+    ASSERT_TRUE(compute->run_compute(renderer(), 1, 1, 1));
+    compute->unbind(renderer());
+    pool.shader_storage_buffer_unbind(renderer());
+    pool.apply_memory_barriers(renderer());
+    draw(pool);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(pixel_near(read_pixel(8 + 16 * i, 32), kRed, 2)) << i;
+    }
+    EXPECT_TRUE(pixel_near(read_pixel(0, 0), kBlack, 0));
+    // Nothing came back through the CPU copy.
+    EXPECT_TRUE(pixel_near(read_pixel(16, 32), kBlack, 0));
+    EXPECT_EQ(pool.get_vertex_position(2).x, 0.0f);
+    EXPECT_EQ(pool.shader_storage_cleanup(renderer()), 1);
+    pool.cleanup(renderer(), nullptr);
 }
 
 MORVA_INSTANTIATE_GL_PROFILES(LinesAndPoints);

@@ -1,0 +1,114 @@
+// morva-effects: a second host showing the engine's lighter geometry: a
+// CPU particle fountain drawn as point sprites, a field of boxes drawn as
+// one instanced mesh, and a frame-time graph that scrolls over the scene.
+// Like morva-demo it owns its X11 window (or a private Xvfb) and writes a
+// screenshot at the end.
+#include <morva/morva.h>
+
+#include "effects_scene.h"
+#include "x_host.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+using namespace morva;
+
+namespace {
+
+struct Options {
+    double seconds = -1.0; // < 0: until the window closes (a private server: 4 s)
+    std::string screenshot = "morva-effects.jpg";
+    int width = 960;
+    int height = 540;
+};
+
+bool parse(int argc, char** argv, Options& o)
+{
+    for (int i = 1; i < argc; ++i) {
+        const bool has_value = i + 1 < argc;
+        if (!strcmp(argv[i], "--seconds") && has_value)
+            o.seconds = atof(argv[++i]);
+        else if (!strcmp(argv[i], "--screenshot") && has_value)
+            o.screenshot = argv[++i];
+        else {
+            fprintf(stderr, "usage: morva-effects [--seconds S] [--screenshot FILE.jpg]\n");
+            return false;
+        }
+    }
+    return true;
+}
+
+void run_loop(demo::XHost& host, effects::EffectsScene& scene, Renderer* renderer, RenderWindow* window,
+              double seconds)
+{
+    Timer clock;
+    unsigned long frames = 0;
+    double elapsed = 0.0;
+    double previous = 0.0;
+    while (host.poll_events()) {
+        elapsed = static_cast<double>(clock.getMicroseconds()) * 1e-6;
+        if (seconds >= 0.0 && elapsed >= seconds)
+            break;
+        // A steady step keeps the fountain's look independent of the frame rate.
+        const double frame = frames == 0 ? 1.0 / 60.0 : elapsed - previous;
+        previous = elapsed;
+        scene.animate(static_cast<float>(elapsed), 1.0f / 60.0f, static_cast<float>(frame * 1000.0));
+        renderer->clear_color_buffer(0.05f, 0.05f, 0.08f, 1.0f);
+        renderer->clear_depth_buffer(1.0f);
+        scene.render(renderer);
+        window->display_framebuffer();
+        ++frames;
+    }
+    if (elapsed > 0.0)
+        printf("%lu frames in %.2f s: %.1f frames per second, %zu particles alive\n", frames, elapsed,
+               static_cast<double>(frames) / elapsed, scene.fountain->get_num_alive_particles());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!parse(argc, argv, options))
+        return 2;
+    demo::XHost host;
+    if (!host.open(options.width, options.height, "morva-effects")) {
+        fprintf(stderr, "morva-effects: no X display and no Xvfb to start\n");
+        return 1;
+    }
+    if (options.seconds < 0.0 && host.on_private_server())
+        options.seconds = 4.0;
+    if (!core::start("_morva_log.txt", true, nullptr, nullptr)) {
+        fprintf(stderr, "morva-effects: the engine did not start\n");
+        return 1;
+    }
+    int status = 1;
+    Renderer* renderer = Kernel::get()->load_core_opengl_renderer_plugin(true);
+    RenderWindow* window = renderer ? renderer->create_render_window() : nullptr;
+    RenderWindow_ExtraData extra;
+    extra.core_profile = false;
+    effects::EffectsScene scene;
+    if (!window || !window->initialize(host.display(), &host.window(), options.width, options.height,
+                                       "4X MSAA", nullptr, &extra)) {
+        fprintf(stderr, "morva-effects: no OpenGL context on the window\n");
+    } else if (!renderer->initialize() || !renderer->start()) {
+        fprintf(stderr, "morva-effects: the renderer did not start\n");
+    } else if (!scene.build(renderer, options.width, options.height)) {
+        fprintf(stderr, "morva-effects: the scene could not be built\n");
+    } else {
+        printf("GPU: %s / %s\n", renderer->get_renderer_vendor(), renderer->get_renderer_model());
+        renderer->set_depth_test_state(true);
+        run_loop(host, scene, renderer, window, options.seconds);
+        if (TextureMgr::get()->do_screenshot(renderer, options.screenshot.c_str())) {
+            printf("screenshot: %s\n", options.screenshot.c_str());
+            status = 0;
+        } else {
+            fprintf(stderr, "morva-effects: the screenshot was not written\n");
+        }
+    }
+    scene.destroy(renderer);
+    core::stop("morva-effects done.");
+    return status;
+}
