@@ -1,12 +1,17 @@
 // morva-demo: a host program that opens its own X11 window (or a private
 // Xvfb when there is no display), has the engine create an OpenGL context
 // on it, builds a small lit and textured scene, animates it, reports frames
-// per second and the GPU it ran on, and writes a screenshot. It uses only
-// the engine's public interface plus its own Xlib window.
+// per second and the GPU it ran on (on the terminal and on screen in the
+// engine's bitmap text), and writes a screenshot. It uses only the engine's
+// public interface plus its own Xlib window and the glutInit that the
+// engine's GLUT bitmap text asks of its host.
 #include <morva/morva.h>
 
 #include "scene.h"
 #include "x_host.h"
+
+#include <GL/freeglut.h>
+#include <X11/Xlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -66,9 +71,37 @@ void print_gpu_facts(Renderer* renderer, RenderWindow* window)
            renderer->get_shading_language_version(), window->get_num_opengl_extensions());
 }
 
-// Frames until the time is up or the user closes the window.
-void run_loop(demo::XHost& host, demo::Scene& scene, Renderer* renderer, RenderWindow* window, double seconds)
+// The engine's bitmap text draws with GLUT's font, which wants glutInit
+// once, on the display the demo uses.
+void init_glut(Display* display)
 {
+    std::string name = DisplayString(display);
+    std::string arg0 = "morva-demo";
+    std::string flag = "-display";
+    char* argv[] = {&arg0[0], &flag[0], &name[0], nullptr};
+    int argc = 3;
+    glutInit(&argc, argv);
+}
+
+// Frame rate and GPU in the top-left corner.
+void draw_overlay(morva::Font& font, Renderer* renderer, RenderWindow* window, double fps)
+{
+    font.bitmap_font_linux_renderf(renderer, window, 12, 10, 1.0f, 1.0f, 0.6f, 1.0f, "%.1f frames per second",
+                                   fps);
+    font.bitmap_font_linux_renderf(renderer, window, 12, 28, 0.8f, 0.9f, 1.0f, 1.0f, "%s",
+                                   renderer->get_renderer_model());
+    renderer->set_depth_test_state(true);
+}
+
+// Frames until the time is up or the user closes the window.
+void run_loop(demo::XHost& host, demo::Scene& scene, Renderer* renderer, RenderWindow* window,
+              const Options& options)
+{
+    const double seconds = options.seconds;
+    // Xlib has a Font type of its own.
+    morva::Font font;
+    font.set_viewport_info(0, 0, options.width, options.height);
+    double fps = 0.0;
     Timer clock;
     unsigned long frames = 0;
     double elapsed = 0.0;
@@ -82,11 +115,12 @@ void run_loop(demo::XHost& host, demo::Scene& scene, Renderer* renderer, RenderW
         renderer->clear_color_buffer(0.08f, 0.09f, 0.12f, 1.0f);
         renderer->clear_depth_buffer(1.0f);
         scene.render(renderer);
+        draw_overlay(font, renderer, window, fps);
         window->display_framebuffer();
         ++frames;
         if (elapsed - last_report >= 1.0) {
-            printf("  %.1f s: %.1f frames per second\n", elapsed,
-                   static_cast<double>(frames - frames_at_report) / (elapsed - last_report));
+            fps = static_cast<double>(frames - frames_at_report) / (elapsed - last_report);
+            printf("  %.1f s: %.1f frames per second\n", elapsed, fps);
             last_report = elapsed;
             frames_at_report = frames;
         }
@@ -111,6 +145,7 @@ int main(int argc, char** argv)
     }
     if (options.seconds < 0.0 && host.on_private_server())
         options.seconds = 4.0;
+    init_glut(host.display());
 
     if (!core::start("_morva_log.txt", true, nullptr, nullptr)) {
         fprintf(stderr, "morva-demo: the engine did not start\n");
@@ -134,7 +169,7 @@ int main(int argc, char** argv)
     } else {
         print_gpu_facts(renderer, window);
         renderer->set_depth_test_state(true);
-        run_loop(host, scene, renderer, window, options.seconds);
+        run_loop(host, scene, renderer, window, options);
         if (TextureMgr::get()->do_screenshot(renderer, options.screenshot.c_str())) {
             printf("screenshot: %s\n", options.screenshot.c_str());
             status = 0;

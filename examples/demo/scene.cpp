@@ -116,11 +116,23 @@ bool Scene::build(Renderer* renderer, const char* data_dir, int width, int heigh
     light->set_diffuse(1.0f, 0.95f, 0.85f, 1);
     light->set_specular(0.5f, 0.5f, 0.5f, 1);
 
+    scene = SceneMgr::get()->create_scene();
+    scene->set_name("demo");
+    // Scene renderers draw the plain groups under the root, with all they hold.
+    Object* group = new Object();
+    scene->add_node(group);
+    layer.set_renderer(renderer);
+    layer.set_camera(camera);
+    layer.set_viewport(0, 0, width, height);
+    layer.set_scene(scene);
+    layer.set_scene_renderer(&scene_renderer);
+
     ground = make_ground(16.0f, 16);
     if (!ground)
         return false;
     ground->add_material(material, nullptr);
     ground->init(renderer, nullptr);
+    group->add_child(ground);
 
     const float spots[3][3] = {{-3.0f, 1.0f, 0.0f}, {0.0f, 1.6f, -1.5f}, {3.0f, 1.0f, 0.5f}};
     for (const auto& spot : spots) {
@@ -130,6 +142,7 @@ bool Scene::build(Renderer* renderer, const char* data_dir, int width, int heigh
         cube->set_position(spot[0], spot[1], spot[2]);
         cube->add_material(material, nullptr);
         cube->init(renderer, nullptr);
+        group->add_child(cube);
         cubes.push_back(cube);
     }
     return true;
@@ -147,30 +160,27 @@ void Scene::animate(float seconds)
 
 void Scene::render(Renderer* renderer)
 {
-    camera->bind(renderer, true, true, true, true, true);
     program->bind(renderer);
     const vec4 eye = camera->get_position();
     program->set_uniform_4f(renderer, "camera_position", eye.x, eye.y, eye.z, 1.0f);
     program->set_uniform_1i(renderer, "tex0", 0);
     light->bind(renderer);
-    ground->render(renderer, nullptr);
-    for (Mesh* cube : cubes)
-        cube->render(renderer, nullptr);
+    layer.render();
     program->unbind(renderer);
 }
 
 void Scene::destroy(Renderer* renderer)
 {
-    for (Mesh* cube : cubes)
-        cube->release(renderer, nullptr);
+    // The scene's tree goes with it: the group, the ground and the cubes.
+    if (scene)
+        SceneMgr::get()->kill_scene(renderer, scene);
+    scene = nullptr;
+    ground = nullptr;
     cubes.clear();
-    if (ground)
-        ground->release(renderer, nullptr);
     if (light)
         light->release(renderer, nullptr);
     if (camera)
         camera->release(renderer, nullptr);
-    ground = nullptr;
     light = nullptr;
     camera = nullptr;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The demo's scene: a few lit, textured meshes built through the engine's
-// Mesh interface, one camera and one light.
+// Mesh interface under one group of a SceneMgr scene, drawn through a
+// Window layer with one camera and one light.
 
 #include <morva/morva.h>
 
@@ -16,6 +17,10 @@ struct Scene {
     morva::Light* light = nullptr;
     morva::Mesh* ground = nullptr;
     std::vector<morva::Mesh*> cubes;
+    // The scene holds the group, which holds the meshes.
+    morva::Scene* scene = nullptr;
+    morva::SceneRenderer scene_renderer;
+    morva::Window layer;
 
     // data_dir ends with '/'.
     bool build(morva::Renderer* renderer, const char* data_dir, int width, int height);
