@@ -33,6 +33,10 @@ struct Camera::CameraData {
     float mouse_pitch = 0.0f;
     int last_mouse_x = 0;
     int last_mouse_y = 0;
+    // The accumulated angles the camera has actually been turned to; they
+    // lag the accumulators after a move dropped at a pitch limit.
+    float orbit_yaw_turned = 0.0f;
+    float orbit_pitch_turned = 0.0f;
     float pitch_upper_limit = 80.0f;
     float pitch_lower_limit = -80.0f;
     vec4 position{0.0f, 0.0f, 10.0f, 1.0f};
@@ -57,6 +61,8 @@ mat4 rotation_of(const quat& q)
 }
 
 vec4 as_direction(const vec4& v) { return vec4(v.x, v.y, v.z, 0.0f); }
+
+bool is_zero_direction(const vec4& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 
 } // namespace
 
@@ -304,7 +310,9 @@ bool Camera::get_rotate_around_fixed_yaw_axis() const { return m_data->rotate_ar
 
 void Camera::update_direction(const vec4& direction)
 {
-    if (direction == vec4::ZERO) {
+    // A zero direction (a target at the camera's own position) names no
+    // orientation: keep the current one rather than build a degenerate one.
+    if (is_zero_direction(direction)) {
         return;
     }
     vec4 z(-direction.x, -direction.y, -direction.z, 0.0f);
@@ -313,22 +321,26 @@ void Camera::update_direction(const vec4& direction)
     mat4 work;
     if (m_data->rotate_around_fixed_yaw_axis) {
         vec4 x = m_data->fixed_yaw_axis.cross(z);
-        x.normalize();
-        vec4 y = z.cross(x);
-        y.normalize();
-        work.from_axes_to_quaternion(x, y, z, orientation);
-    } else {
-        vec4 cx, cy, cz;
-        work.from_quaternion_to_axes(orientation, cx, cy, cz);
-        quat q;
-        if (z.x == -cz.x && z.y == -cz.y && z.z == -cz.z) {
-            q.from_axis_angle(180.0f, cy, false);
-        } else {
-            q.from_vector_rotation(cz, z);
+        // Looking along the yaw axis leaves the side axis undefined; the
+        // shortest turn from the current orientation then keeps the roll.
+        if (!is_zero_direction(x)) {
+            x.normalize();
+            vec4 y = z.cross(x);
+            y.normalize();
+            work.from_axes_to_quaternion(x, y, z, orientation);
+            set_orientation(orientation);
+            return;
         }
-        orientation = q * orientation;
     }
-    set_orientation(orientation);
+    vec4 cx, cy, cz;
+    work.from_quaternion_to_axes(orientation, cx, cy, cz);
+    quat q;
+    if (z.x == -cz.x && z.y == -cz.y && z.z == -cz.z) {
+        q.from_axis_angle(180.0f, cy, false);
+    } else {
+        q.from_vector_rotation(cz, z);
+    }
+    set_orientation(q * orientation);
 }
 
 vec4 Camera::get_view_vector() const
@@ -420,6 +432,8 @@ void Camera::init_rotate_position_around_point(float pitch, float yaw, int x, in
 {
     m_data->mouse_pitch = pitch;
     m_data->mouse_yaw = yaw;
+    m_data->orbit_pitch_turned = pitch;
+    m_data->orbit_yaw_turned = yaw;
     m_data->last_mouse_x = x;
     m_data->last_mouse_y = y;
 }
@@ -431,22 +445,25 @@ void Camera::rotate_position_around_point_by_mouse(const vec4&, int x, int y, fl
     const float dy = static_cast<float>(y - d.last_mouse_y);
     d.last_mouse_x = x;
     d.last_mouse_y = y;
-    const float yaw_step = -dy * speed;
-    float pitch = d.mouse_pitch + dx * speed;
-    if (pitch > d.pitch_upper_limit) {
-        pitch = d.pitch_upper_limit;
+    d.mouse_yaw -= dy * speed;
+    d.mouse_pitch += dx * speed;
+    // A move that reaches a pitch limit is dropped whole, yaw included.
+    if (d.mouse_pitch >= d.pitch_upper_limit) {
+        d.mouse_pitch = d.pitch_upper_limit;
+        return;
     }
-    if (pitch < d.pitch_lower_limit) {
-        pitch = d.pitch_lower_limit;
+    if (d.mouse_pitch <= d.pitch_lower_limit) {
+        d.mouse_pitch = d.pitch_lower_limit;
+        return;
     }
-    // The accumulators track where the camera stands; the camera itself
-    // turns by this move's share only, since set_yaw and set_pitch are
-    // relative.
-    const float pitch_step = pitch - d.mouse_pitch;
-    d.mouse_yaw += yaw_step;
-    d.mouse_pitch = pitch;
-    set_yaw(yaw_step);
-    set_pitch(pitch_step);
+    // set_yaw and set_pitch turn relative to the current orientation, so
+    // the camera turns by the distance to the accumulated angles: a move's
+    // own amount, plus what a dropped move left behind. The camera's pitch
+    // thus never leaves the limits, however the mouse wanders at them.
+    set_yaw(d.mouse_yaw - d.orbit_yaw_turned);
+    set_pitch(d.mouse_pitch - d.orbit_pitch_turned);
+    d.orbit_yaw_turned = d.mouse_yaw;
+    d.orbit_pitch_turned = d.mouse_pitch;
 }
 
 void Camera::set_pitch_angle_limits(float upper, float lower)

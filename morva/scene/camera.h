@@ -56,6 +56,8 @@ public:
     void set_position(float x, float y, float z);
     vec4 get_position() const;
     // w = 1: a point to look at; w = 0: a direction; other w: stored only.
+    // A target at the camera's own position (a zero direction) keeps the
+    // orientation as it is.
     void set_lookat(const vec4& target);
     vec4 get_lookat() const;
     // Also becomes the fixed yaw axis.
@@ -75,6 +77,8 @@ public:
     float get_roll() const;
     void set_rotate_around_fixed_yaw_axis(bool state);
     bool get_rotate_around_fixed_yaw_axis() const;
+    // Turns the camera to look along the direction. A zero direction does
+    // nothing; one along the fixed yaw axis turns by the shortest arc.
     void update_direction(const vec4& direction);
     // Directions (w = 0) in world space.
     vec4 get_view_vector() const;
@@ -91,8 +95,10 @@ public:
     mat4 get_inv_projection_matrix();
     mat4 get_view_projection_matrix();
 
-    // Mouse orbit: each move turns the camera by that move's own amount;
-    // the accumulated pitch stays within the limits.
+    // Mouse orbit: each move turns the camera by that move's own amount.
+    // A move that takes the accumulated pitch to or past a limit clamps it
+    // there and turns nothing (no yaw either); the next move that turns
+    // brings the camera to the accumulated angles.
     void init_rotate_position_around_point(float pitch, float yaw, int x, int y);
     void rotate_position_around_point_by_mouse(const vec4& point, int x, int y, float speed);
     void set_pitch_angle_limits(float upper, float lower);

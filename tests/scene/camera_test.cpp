@@ -43,6 +43,23 @@ float angle_between(const vec4& a, const vec4& b)
     return std::acos(std::fmax(-1.0f, std::fmin(1.0f, c))) / DEG_TO_RAD;
 }
 
+// Elevation of a direction above the horizontal plane, in degrees.
+float elevation(const vec4& v) { return std::asin(v.y / v.length()) / DEG_TO_RAD; }
+
+// View vector of a fresh camera turned by yaw, then pitch.
+vec4 yaw_pitch_view(float yaw, float pitch)
+{
+    Camera c;
+    c.set_yaw(yaw);
+    c.set_pitch(pitch);
+    return c.get_view_vector();
+}
+
+bool same_orientation(const quat& a, const quat& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
+
 } // namespace
 
 TEST(CameraProjection, FreshCameraIsRightHandedSixtyDegreesSixteenByNine)
@@ -228,21 +245,84 @@ TEST(CameraRotation, MouseMovesTurnByTheirOwnAmount)
     }
 }
 
-TEST(CameraRotation, MousePitchStopsAtItsLimits)
+TEST(CameraLookAtFree, OwnPositionOrZeroDirectionKeepsTheOrientation)
+{
+    for (bool fixed_yaw : {true, false}) {
+        Camera c;
+        c.set_rotate_around_fixed_yaw_axis(fixed_yaw);
+        c.set_position(vec4(3.0f, 2.0f, 1.0f, 1.0f));
+        c.set_yaw(30.0f);
+        c.set_pitch(10.0f);
+        const quat before = c.get_orientation();
+        c.set_lookat(vec4(3.0f, 2.0f, 1.0f, 1.0f));
+        EXPECT_TRUE(same_orientation(c.get_orientation(), before)) << "fixed yaw axis " << fixed_yaw;
+        EXPECT_EQ(c.get_lookat(), vec4(3.0f, 2.0f, 1.0f, 1.0f));
+        c.update_direction(vec4(0.0f, 0.0f, 0.0f, 0.0f));
+        EXPECT_TRUE(same_orientation(c.get_orientation(), before)) << "fixed yaw axis " << fixed_yaw;
+        // Upright still: no half-turn roll sneaks in.
+        EXPECT_GT(c.get_up_vector().y, 0.9f);
+    }
+}
+
+TEST(CameraLookAtFree, StraightAlongTheYawAxisStaysAValidRotation)
+{
+    Camera c;
+    c.set_lookat(vec4(0.0f, 20.0f, 10.0f, 1.0f)); // straight up from (0, 0, 10)
+    EXPECT_TRUE(vec3_near(c.get_view_vector(), 0.0f, 1.0f, 0.0f));
+    const vec4 up = c.get_up_vector();
+    EXPECT_NEAR(up.length(), 1.0f, 1e-4f);
+    EXPECT_NEAR(up.dot(c.get_view_vector()), 0.0f, 1e-4f);
+    // The shortest arc from looking ahead tips the top backwards, no roll.
+    EXPECT_TRUE(vec3_near(up, 0.0f, 0.0f, 1.0f));
+}
+
+TEST(CameraRotation, MouseMoveReachingAPitchLimitTurnsNothing)
 {
     Camera c;
     c.set_pitch_angle_limits(30.0f, -30.0f);
     c.init_rotate_position_around_point(0.0f, 0.0f, 0, 0);
-    // 25 degrees, then 25 more of which only 5 fit under the limit, then nothing.
-    c.rotate_position_around_point_by_mouse(vec4::ZERO, 50, 0, 0.5f);
-    EXPECT_NEAR(angle_between(c.get_view_vector(), vec4(0, 0, -1, 0)), 25.0f, 1e-2f);
-    c.rotate_position_around_point_by_mouse(vec4::ZERO, 100, 0, 0.5f);
-    EXPECT_NEAR(angle_between(c.get_view_vector(), vec4(0, 0, -1, 0)), 30.0f, 1e-2f);
-    c.rotate_position_around_point_by_mouse(vec4::ZERO, 150, 0, 0.5f);
-    EXPECT_NEAR(angle_between(c.get_view_vector(), vec4(0, 0, -1, 0)), 30.0f, 1e-2f);
-    // Moving back turns down again.
-    c.rotate_position_around_point_by_mouse(vec4::ZERO, 130, 0, 0.5f);
-    EXPECT_NEAR(angle_between(c.get_view_vector(), vec4(0, 0, -1, 0)), 20.0f, 1e-2f);
+    c.rotate_position_around_point_by_mouse(vec4::ZERO, 50, 0, 0.5f); // pitch 25
+    EXPECT_NEAR(elevation(c.get_view_vector()), 25.0f, 1e-2f);
+    const quat at_25 = c.get_orientation();
+
+    // A diagonal move past the limit: neither its pitch nor its yaw turns.
+    c.rotate_position_around_point_by_mouse(vec4::ZERO, 100, 40, 0.5f);
+    EXPECT_TRUE(same_orientation(c.get_orientation(), at_25));
+    // Further along the limit, still nothing.
+    c.rotate_position_around_point_by_mouse(vec4::ZERO, 110, 60, 0.5f);
+    EXPECT_TRUE(same_orientation(c.get_orientation(), at_25));
+
+    // Back inside the limits the camera stands at the accumulated angles:
+    // pitch 30 - 10 = 20, yaw -(60 * 0.5) = -30.
+    c.rotate_position_around_point_by_mouse(vec4::ZERO, 90, 60, 0.5f);
+    EXPECT_LT(angle_between(c.get_view_vector(), yaw_pitch_view(-30.0f, 20.0f)), 1e-2f);
+    EXPECT_NEAR(elevation(c.get_view_vector()), 20.0f, 1e-2f);
+}
+
+TEST(CameraRotation, MouseWigglingAtALimitNeverTakesThePitchPastTheLimits)
+{
+    Camera c;
+    c.set_pitch_angle_limits(30.0f, -30.0f);
+    c.init_rotate_position_around_point(0.0f, 0.0f, 0, 0);
+    int x = 0;
+    auto move = [&](int step) {
+        x += step;
+        c.rotate_position_around_point_by_mouse(vec4::ZERO, x, 0, 0.5f);
+        const float e = elevation(c.get_view_vector());
+        EXPECT_LT(e, 30.0f + 1e-2f);
+        EXPECT_GT(e, -30.0f - 1e-2f);
+    };
+    move(50); // 25
+    for (int i = 0; i < 20; ++i) {
+        move(20); // dropped at the upper limit
+        move(-2); // 29
+    }
+    EXPECT_NEAR(elevation(c.get_view_vector()), 29.0f, 1e-2f);
+    for (int i = 0; i < 20; ++i) {
+        move(-20); // down to the lower limit and dropped there
+        move(2);
+    }
+    EXPECT_NEAR(elevation(c.get_view_vector()), -29.0f, 1e-2f);
 }
 
 TEST(Viewport, CopiesItsFourValues)
