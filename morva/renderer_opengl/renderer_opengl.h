@@ -23,7 +23,11 @@ public:
     int initialize() override;
     int terminate() override;
     // Needs a current OpenGL context (a render window's initialize makes
-    // one current); without one it fails and the renderer stays stopped.
+    // one current). Without one it logs "start() failed: no current OpenGL
+    // context.", returns 0 and leaves the renderer stopped, instead of
+    // resolving entry points and resetting states against no context: a
+    // renderer that reports itself started would then run every later
+    // call on null entry points.
     int start() override;
     int stop() override;
 
