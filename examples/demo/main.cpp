@@ -66,9 +66,12 @@ void print_gpu_facts(Renderer* renderer, RenderWindow* window)
 {
     int major = 0, minor = 0;
     window->get_opengl_version(&major, &minor);
+    // The window lists its extensions only when asked to.
+    window->build_opengl_extensions_list();
     printf("GPU: %s / %s\n", renderer->get_renderer_vendor(), renderer->get_renderer_model());
-    printf("OpenGL %s (%d.%d), GLSL %s, %zu extensions\n", renderer->get_api_version(), major, minor,
-           renderer->get_shading_language_version(), window->get_num_opengl_extensions());
+    printf("OpenGL %s (%d.%d), GLSL %s, %zu extensions (%zu GL, %zu GLX)\n", renderer->get_api_version(),
+           major, minor, renderer->get_shading_language_version(), window->get_num_opengl_extensions(),
+           window->get_num_GL_extensions(), window->get_num_GLX_extensions());
 }
 
 // The engine's bitmap text draws with GLUT's font, which wants glutInit
