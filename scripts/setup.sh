@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, tests, demo and benches need.
-# Skips packages that are already present; prints nothing when all is well.
+# Skips packages that are already present; prints nothing when all is
+# already there, one line before a (possibly long) install otherwise.
 set -u
 
 PACKAGES=(
@@ -33,6 +34,8 @@ if [ "$(id -u)" -ne 0 ]; then
   fi
 fi
 
+echo "setup: installing ${#missing[@]} Debian package(s) the build, tests and demo need: ${missing[*]}" \
+     "(apt-get may take several minutes on a fresh machine)"
 log=$(mktemp)
 export DEBIAN_FRONTEND=noninteractive
 if ! { $SUDO apt-get update -q && $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"; } >"$log" 2>&1 </dev/null; then
