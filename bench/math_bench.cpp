@@ -13,11 +13,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -177,6 +180,11 @@ const Pair PAIRS[] = {
 // CPU time, because wall time on a loaded machine mostly measures the other processes.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // A reporter handed to RunSpecifiedBenchmarks skips the library's own
+    // terminal test, and the console reporter colours by default: colour
+    // only a terminal, so that a file or a pipe gets plain text.
+    RatioReporter() : ConsoleReporter(output_options()) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
@@ -205,6 +213,13 @@ public:
     }
 
 private:
+    static OutputOptions output_options()
+    {
+        const char* term = std::getenv("TERM");
+        const bool colour = isatty(fileno(stdout)) && term && std::strcmp(term, "dumb") != 0;
+        return colour ? OO_ColorTabular : OO_Tabular;
+    }
+
     std::map<std::string, double> m_best;
 };
 
