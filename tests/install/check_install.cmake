@@ -1,14 +1,36 @@
-# Run with -P: install, then configure, build and run the host twice
-# (CMake package and pkg-config).
+# Run with -P: install, then configure, build and run the hello host twice
+# (CMake package and pkg-config) and check its screenshots.
 file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
+set(hello ${SOURCE_DIR}/examples/hello)
 
 function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${WORK_DIR}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}\n${err}")
   endif()
   set(LAST_OUTPUT "${out}" PARENT_SCOPE)
+endfunction()
+
+# The installed programs close their display, which unloads the GL driver,
+# and morva-info unloads the OpenCL runtime with its plug-in: the few bytes
+# these keep until exit can then no longer be named for suppression. The
+# engine's leaks are checked by its own tests, not here.
+function(run_host)
+  run(env "ASAN_OPTIONS=$ENV{ASAN_OPTIONS}:detect_leaks=0" ${ARGN})
+  set(LAST_OUTPUT "${LAST_OUTPUT}" PARENT_SCOPE)
+endfunction()
+
+# The host prints the engine's version and writes a screenshot in which the
+# triangle must cover a good part of the frame.
+function(check_hello exe shot)
+  run_host(${exe} ${shot})
+  if(NOT LAST_OUTPUT MATCHES "morva ${VERSION_RE} ")
+    message(FATAL_ERROR "${exe}: expected version ${VERSION}, got: ${LAST_OUTPUT}")
+  endif()
+  run(${IMAGE_CHECK} ${shot} 5)
 endfunction()
 
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
@@ -28,32 +50,32 @@ if(private_headers)
   message(FATAL_ERROR "private headers installed: ${private_headers}")
 endif()
 
-run(${CMAKE_COMMAND} -S ${HOST_SOURCE} -B ${WORK_DIR}/host -DCMAKE_PREFIX_PATH=${prefix}
+string(REPLACE "." "\\." VERSION_RE "${VERSION}")
+
+# The hello host's own CMake project, against the installed package.
+run(${CMAKE_COMMAND} -S ${hello} -B ${WORK_DIR}/hello -DCMAKE_PREFIX_PATH=${prefix}
     -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${HOST_FLAGS}" -DCMAKE_BUILD_TYPE=Debug)
-run(${CMAKE_COMMAND} --build ${WORK_DIR}/host)
-run(${WORK_DIR}/host/morva_host)
-if(NOT LAST_OUTPUT MATCHES "morva 0\\.9\\.0 Ombel")
-  message(FATAL_ERROR "unexpected host output: ${LAST_OUTPUT}")
-endif()
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/hello)
+check_hello(${WORK_DIR}/hello/morva-hello ${WORK_DIR}/hello-cmake.jpg)
+
+# The same host through pkg-config.
+set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
+run(pkg-config --cflags --libs morva x11)
+string(STRIP "${LAST_OUTPUT}" pc_flags)
+separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
+separate_arguments(host_flags UNIX_COMMAND "${HOST_FLAGS}")
+run(${CXX} -std=c++17 ${host_flags} ${hello}/main.cpp ${pc_flags} -Wl,-rpath,${prefix}/lib
+    -o ${WORK_DIR}/hello_pc)
+check_hello(${WORK_DIR}/hello_pc ${WORK_DIR}/hello-pkg-config.jpg)
 
 # The installed morva-info finds the installed plug-in beside the library.
-# The OpenCL runtime keeps a few bytes until exit and is unloaded with the
-# plug-in, so its allocations can no longer be named for suppression: leaks
-# are checked by the plug-in's own tests, not here.
-run(env "ASAN_OPTIONS=detect_leaks=0" ${prefix}/bin/morva-info --json)
+run_host(${prefix}/bin/morva-info --json)
 if(NOT LAST_OUTPUT MATCHES "\"plugin_loaded\": true")
   message(FATAL_ERROR "installed morva-info did not load the OpenCL plug-in: ${LAST_OUTPUT}")
 endif()
 
-# The same host through pkg-config.
-set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
-run(pkg-config --cflags --libs morva)
-string(STRIP "${LAST_OUTPUT}" pc_flags)
-separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
-separate_arguments(host_flags UNIX_COMMAND "${HOST_FLAGS}")
-run(${CXX} -std=c++17 ${host_flags} ${HOST_SOURCE}/main.cpp ${pc_flags} -Wl,-rpath,${prefix}/lib
-    -o ${WORK_DIR}/host_pc)
-run(${WORK_DIR}/host_pc)
-if(NOT LAST_OUTPUT MATCHES "morva 0\\.9\\.0 Ombel")
-  message(FATAL_ERROR "unexpected pkg-config host output: ${LAST_OUTPUT}")
+# The installed demo reports the extensions its window lists.
+run_host(${prefix}/bin/morva-demo --seconds 0.3 --screenshot ${WORK_DIR}/demo.jpg)
+if(NOT LAST_OUTPUT MATCHES " [1-9][0-9]* extensions \\([1-9][0-9]* GL")
+  message(FATAL_ERROR "installed morva-demo printed no extension count: ${LAST_OUTPUT}")
 endif()
