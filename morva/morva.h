@@ -24,9 +24,13 @@
 #include <morva/geometry/mesh_data_32.h>
 #include <morva/geometry/mesh_data_64.h>
 #include <morva/geometry/mesh_data_physx_cloth.h>
+#include <morva/geometry/mesh_ellipse.h>
 #include <morva/geometry/mesh_plane.h>
+#include <morva/geometry/mesh_quad.h>
 #include <morva/geometry/mesh_sphere.h>
+#include <morva/geometry/mesh_terrain.h>
 #include <morva/geometry/mesh_torus.h>
+#include <morva/geometry/mesh_triangle.h>
 #include <morva/geometry/mini_spline.h>
 #include <morva/geometry/particle_emitter.h>
 #include <morva/geometry/particle_pool.h>

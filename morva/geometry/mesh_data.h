@@ -152,6 +152,9 @@ public:
     // The record the mesh and the renderer share. Buffer names, usages and
     // the renderer id belong to the renderer.
     unsigned int vertex_buffer_id = 0;
+    // Bytes of storage behind vertex_buffer_id: a mesh rebuilt with another
+    // vertex count gets new storage and a new attribute layout.
+    size_t vertex_buffer_size = 0;
     unsigned int vertex_array_id = 0;
     // Element buffer the vertex array object records; the renderer rebinds
     // it when the drawn index set (faces or quad edges) changes.

@@ -1,6 +1,6 @@
 #include <morva/geometry/mesh_plane.h>
 
-#include <morva/geometry/procedural_mesh.h>
+#include <morva/geometry/internal/procedural_mesh.h>
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include <morva/geometry/mesh_sphere.h>
 
-#include <morva/geometry/procedural_mesh.h>
+#include <morva/geometry/internal/procedural_mesh.h>
 
 #include <algorithm>
 #include <cmath>

@@ -109,6 +109,7 @@ int RendererOpenGL::vertex_buffer_resize(MeshData* data)
     m_gl->glBindBuffer(GL_ARRAY_BUFFER, data->vertex_buffer_id);
     m_gl->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(layout.size), nullptr, usage);
     m_gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    data->vertex_buffer_size = layout.size;
     return 1;
 }
 

@@ -13,7 +13,19 @@ void delete_buffer(const MORVA_Renderer_OpenGL_Func& gl, unsigned int* name)
     *name = 0;
 }
 
-void delete_vertex_array(const MeshGl& m, MeshData* data)
+void delete_buffers(const MeshGl& m, MeshData* data)
+{
+    const MORVA_Renderer_OpenGL_Func& gl = *m.gl;
+    delete_buffer(gl, &data->vertex_buffer_id);
+    data->vertex_buffer_size = 0;
+    delete_buffer(gl, &data->instance_buffer_id);
+    delete_buffer(gl, &data->index_buffer_id);
+    delete_buffer(gl, &data->quad_edge_buffer_id);
+}
+
+} // namespace
+
+void mesh_delete_vertex_array(const MeshGl& m, MeshData* data)
 {
     if (data->vertex_array_id != 0 && mesh_vertex_arrays_usable(m)) {
         m.gl->glDeleteVertexArrays(1, &data->vertex_array_id);
@@ -22,23 +34,12 @@ void delete_vertex_array(const MeshGl& m, MeshData* data)
     data->vertex_array_element_buffer_id = 0;
 }
 
-void delete_buffers(const MeshGl& m, MeshData* data)
-{
-    const MORVA_Renderer_OpenGL_Func& gl = *m.gl;
-    delete_buffer(gl, &data->vertex_buffer_id);
-    delete_buffer(gl, &data->instance_buffer_id);
-    delete_buffer(gl, &data->index_buffer_id);
-    delete_buffer(gl, &data->quad_edge_buffer_id);
-}
-
-} // namespace
-
 int vertex_buffer_kill_gl3(const MeshGl& m, MeshData* data)
 {
     if (!data || !mesh_buffer_objects_usable(m)) {
         return 0;
     }
-    delete_vertex_array(m, data);
+    mesh_delete_vertex_array(m, data);
     delete_buffers(m, data);
     return 1;
 }
@@ -52,7 +53,7 @@ int vertex_buffer_kill_gl2(const MeshGl& m, MeshData* data)
     // A mesh moved from the generic path may still hold a vertex array
     // object; kept, it would point at the buffers just deleted the next
     // time the mesh takes that path again.
-    delete_vertex_array(m, data);
+    mesh_delete_vertex_array(m, data);
     return 1;
 }
 

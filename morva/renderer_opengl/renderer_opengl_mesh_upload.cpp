@@ -214,8 +214,28 @@ void mesh_create_vertex_buffer(const MORVA_Renderer_OpenGL_Func& gl, MeshData* d
     gl.glBindBuffer(GL_ARRAY_BUFFER, data->vertex_buffer_id);
     gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(layout.size), nullptr, usage);
     gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    data->vertex_buffer_size = layout.size;
     mark_all_vertex_data_dirty(data);
 }
+
+namespace {
+
+// A mesh whose geometry was rebuilt with another vertex count: the old
+// storage is the wrong size and, for separate arrays, every attribute
+// block has moved. New storage, everything written again, and the vertex
+// array object recorded anew.
+void refit_vertex_buffer(const MeshGl& m, MeshData* data, const MeshBufferLayout& layout, GLenum usage)
+{
+    const MORVA_Renderer_OpenGL_Func& gl = *m.gl;
+    gl.glBindBuffer(GL_ARRAY_BUFFER, data->vertex_buffer_id);
+    gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(layout.size), nullptr, usage);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    data->vertex_buffer_size = layout.size;
+    mark_all_vertex_data_dirty(data);
+    mesh_delete_vertex_array(m, data);
+}
+
+} // namespace
 
 void mesh_upload_vertices(const MORVA_Renderer_OpenGL_Func& gl, MeshData* data,
                           const MeshBufferLayout& layout)
@@ -318,10 +338,12 @@ void mesh_upload_quad_edges(const MORVA_Renderer_OpenGL_Func& gl, MeshData* data
 void mesh_prepare_buffers(const MeshGl& m, MeshData* data, const MeshBufferLayout& layout, bool instances)
 {
     const MORVA_Renderer_OpenGL_Func& gl = *m.gl;
+    const GLenum vertex_usage = mesh_usage(m.forced_vertex_usage, &data->vertex_buffer_usage);
     if (!data->vertex_buffer_id) {
-        mesh_create_vertex_buffer(gl, data, layout,
-                                  mesh_usage(m.forced_vertex_usage, &data->vertex_buffer_usage));
+        mesh_create_vertex_buffer(gl, data, layout, vertex_usage);
         data->renderer_id = m.renderer_id;
+    } else if (data->vertex_buffer_size != layout.size) {
+        refit_vertex_buffer(m, data, layout, vertex_usage);
     }
     mesh_upload_vertices(gl, data, layout);
     if (instances) {

@@ -8,9 +8,36 @@
 #include <morva/geometry/mesh.h>
 
 #include <functional>
+#include <memory>
 #include <ostream>
 
 namespace morva_test {
+
+// Meshes are reference-counted nodes: a test holds one reference.
+struct MeshRelease {
+    void operator()(morva::Mesh* mesh) const { mesh->release(nullptr, nullptr); }
+};
+using MeshPtr = std::unique_ptr<morva::Mesh, MeshRelease>;
+
+template <class T> T* hold(T* mesh)
+{
+    mesh->add_ref();
+    return mesh;
+}
+
+// A maker of a shape built with the given parameters (the defaults without
+// any), holding one reference.
+template <class T, class... Params> std::function<morva::Mesh*()> built(Params... params)
+{
+    return [=]() -> morva::Mesh* {
+        T* mesh = hold(new T);
+        if constexpr (sizeof...(Params) > 0) {
+            mesh->set_build_params(params...);
+        }
+        mesh->build(nullptr);
+        return mesh;
+    };
+}
 
 ::testing::AssertionResult vec_near(const morva::vec4& actual, const morva::vec4& expected,
                                     float eps = 1e-4f);

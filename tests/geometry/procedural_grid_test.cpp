@@ -20,18 +20,6 @@ using namespace morva_test;
 
 namespace {
 
-// Meshes are reference-counted nodes: the test holds one reference.
-struct MeshRelease {
-    void operator()(Mesh* mesh) const { mesh->release(nullptr, nullptr); }
-};
-using MeshPtr = std::unique_ptr<Mesh, MeshRelease>;
-
-template <class T> T* hold(T* mesh)
-{
-    mesh->add_ref();
-    return mesh;
-}
-
 struct GridCase {
     std::string name;
     std::function<Mesh*()> make; // built, one reference
@@ -42,18 +30,6 @@ struct GridCase {
 };
 
 void PrintTo(const GridCase& c, std::ostream* out) { *out << c.name; }
-
-template <class T, class... Params> std::function<Mesh*()> built(Params... params)
-{
-    return [=]() -> Mesh* {
-        T* mesh = hold(new T);
-        if constexpr (sizeof...(Params) > 0) {
-            mesh->set_build_params(params...);
-        }
-        mesh->build(nullptr);
-        return mesh;
-    };
-}
 
 const vec4 kUp(0.0f, 1.0f, 0.0f, 0.0f);
 

@@ -64,6 +64,9 @@ struct MeshGl {
 GLenum _convert_bufer_object_usage(BUFFER_OBJECT_USAGE usage);
 
 bool mesh_buffer_objects_usable(const MeshGl& m);
+// Forgets the mesh's vertex array object (deleting it when the entry points
+// exist); the next generic-attribute prepare records a new one.
+void mesh_delete_vertex_array(const MeshGl& m, MeshData* data);
 bool mesh_vertex_arrays_usable(const MeshGl& m);
 
 // Generic-attribute path: one vertex array object per mesh. Both layouts

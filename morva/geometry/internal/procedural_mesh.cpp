@@ -1,7 +1,6 @@
-#include <morva/geometry/procedural_mesh.h>
+#include <morva/geometry/internal/procedural_mesh.h>
 
 #include <morva/core/internal/log_line.h>
-#include <morva/core/log.h>
 
 namespace morva {
 namespace procedural {
