@@ -47,6 +47,10 @@
 #include <morva/loaders/loader3d_obj.h>
 #include <morva/loaders/mapped_file.h>
 #include <morva/loaders/obj_reader.h>
+#include <morva/math/mat4.h>
+#include <morva/math/math_utils.h>
+#include <morva/math/quat.h>
+#include <morva/math/vec.h>
 #include <morva/net/socket.h>
 #include <morva/net/socket_core.h>
 #include <morva/net/tcp_server.h>

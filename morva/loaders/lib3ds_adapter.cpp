@@ -4,7 +4,7 @@
 // file without key-frame nodes gets its nodes made here.
 #include <morva/loaders/lib3ds_adapter.h>
 
-#include <morva/loaders/lib3ds_sanitizer.h>
+#include <morva/loaders/internal/lib3ds_sanitizer.h>
 
 #include <lib3ds/file.h>
 #include <lib3ds/io.h>

@@ -1,5 +1,6 @@
-# Run with -P: install, then configure, build and run the hello host twice
-# (CMake package and pkg-config) and check its screenshots.
+# Run with -P: install, check the installed headers, then configure, build
+# and run the hello host twice (CMake package and pkg-config) and check its
+# screenshots.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
@@ -49,6 +50,9 @@ file(GLOB_RECURSE private_headers RELATIVE ${prefix}/include ${prefix}/include/m
 if(private_headers)
   message(FATAL_ERROR "private headers installed: ${private_headers}")
 endif()
+
+# The installed umbrella header reaches every installed header.
+run(${CMAKE_COMMAND} -DCXX=${CXX} -DINCLUDE_DIR=${prefix}/include -P ${SOURCE_DIR}/cmake/check_umbrella.cmake)
 
 string(REPLACE "." "\\." VERSION_RE "${VERSION}")
 

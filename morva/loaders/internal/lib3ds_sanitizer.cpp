@@ -1,4 +1,4 @@
-#include <morva/loaders/lib3ds_sanitizer.h>
+#include <morva/loaders/internal/lib3ds_sanitizer.h>
 
 #include <algorithm>
 #include <cstring>
