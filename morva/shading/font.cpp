@@ -1,6 +1,6 @@
 #include <morva/shading/font.h>
 
-#include <morva/core/log.h>
+#include <morva/core/internal/log_line.h>
 #include <morva/geometry/mesh.h>
 #include <morva/geometry/vertex.h>
 #include <morva/renderer_opengl/renderer.h>
@@ -90,7 +90,7 @@ Font::Font()
 {
     set_type(NODE_TYPE_FONT);
     if (!m_strings.alloc_strings(kMaxStrings)) {
-        LogMgr::get()->tracef_error("morva::Font - no memory for the string queue.");
+        log_line(LOG_LEVEL_ERROR, "morva::Font", "no memory for the string queue.");
     }
 }
 
@@ -152,7 +152,7 @@ bool Font::bm_load_charset(const char* path)
     std::string text;
     std::string error;
     if (!read_description(path, text, error)) {
-        LogMgr::get()->tracef_error("morva::Font::bm_load_charset - %s: %s", path, error.c_str());
+        log_line(LOG_LEVEL_ERROR, "morva::Font::bm_load_charset", "%s: %s", path, error.c_str());
         return false;
     }
     return adopt_charset(text.data(), text.size(), path);
@@ -181,8 +181,8 @@ bool Font::adopt_charset(const char* text, size_t length, const char* path)
     }
     if (!ok) {
         delete parsed;
-        LogMgr::get()->tracef_error("%s - %s%sdescription refused: %s", origin, path ? path : "",
-                                    path ? ": " : "", error.c_str());
+        log_line(LOG_LEVEL_ERROR, origin, "%s%sdescription refused: %s", path ? path : "", path ? ": " : "",
+                 error.c_str());
         return false;
     }
     delete m_charset;

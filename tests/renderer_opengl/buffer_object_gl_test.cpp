@@ -425,15 +425,7 @@ TEST_F(UniformBufferTest, RangeMapBoundsTheFrontEndsWrites)
 
 // A renderer whose context never started: every buffer operation fails
 // without calling into OpenGL.
-class StoppedRendererBufferTest : public GlTest {
-protected:
-    GlWindowOptions options() const override
-    {
-        GlWindowOptions o;
-        o.start_renderer = false;
-        return o;
-    }
-};
+class StoppedRendererBufferTest : public GlUnstartedTest {};
 
 TEST_F(StoppedRendererBufferTest, EveryOperationGivesItsFailureResult)
 {

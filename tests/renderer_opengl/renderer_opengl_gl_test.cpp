@@ -570,15 +570,7 @@ TEST_F(GlTest, FixedFunctionMatricesLinesAndStipple)
     EXPECT_EQ(r->get_opengl_error(), GL_NO_ERROR);
 }
 
-class UnstartedRendererTest : public GlTest {
-protected:
-    GlWindowOptions options() const override
-    {
-        GlWindowOptions o;
-        o.start_renderer = false;
-        return o;
-    }
-};
+class UnstartedRendererTest : public GlUnstartedTest {};
 
 TEST_F(UnstartedRendererTest, StartWithoutACurrentContextFails)
 {

@@ -148,6 +148,18 @@ private:
     GlContext m_context;
 };
 
+// The same, with the renderer created and initialised but not started: its
+// entry points are unresolved, as before a host's start or after its stop.
+class GlUnstartedTest : public GlTest {
+protected:
+    GlWindowOptions options() const override
+    {
+        GlWindowOptions o;
+        o.start_renderer = false;
+        return o;
+    }
+};
+
 // The same, once per profile.
 class GlProfileTest : public ::testing::TestWithParam<GlProfile> {
 protected:
