@@ -4,6 +4,7 @@
 #include <morva/core/core.h>
 #include <morva/core/global_id.h>
 #include <morva/core/kernel.h>
+#include <morva/core/kernel_aux.h>
 #include <morva/core/log.h>
 #include <morva/core/opencl_plugin.h>
 #include <morva/core/plugin.h>

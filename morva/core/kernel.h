@@ -7,6 +7,12 @@ class Renderer;
 class Loader3D;
 class RenderTarget;
 class Texture;
+class Model;
+class Object;
+class Material;
+class Light;
+struct vec4;
+struct mat4;
 
 // Process-wide entry object: brings the engine up and down in a fixed
 // order, answers version and platform questions and loads plug-ins.
@@ -63,6 +69,32 @@ public:
     // texture; null for a null target.
     Texture* create_color_texture_from_render_target(RenderTarget* rt, unsigned long index);
     Texture* create_depth_texture_from_render_target(RenderTarget* rt);
+
+    // Hands a new model to each 3D loader plug-in in turn; the first that
+    // reads the file wins. Null, with no model left behind, when none does.
+    Model* load_model_from_file(const char* filename, const char* model_dir, const char* resource_dir);
+    Model* load_model_from_file_v2(const char* filename, const char* model_dir, const char* resource_dir,
+                                   bool separate_vertex_arrays, int vertex_alignment);
+    Model* load_model_from_file_lib3ds(const char* filename, const char* model_dir, const char* resource_dir);
+    Model* load_model_from_file_lib3ds_v2(const char* filename, const char* model_dir,
+                                          const char* resource_dir, bool separate_vertex_arrays,
+                                          int vertex_alignment);
+    Model* load_model_from_file_obj(const char* filename, const char* model_dir, const char* resource_dir);
+    Model* load_model_from_file_obj_v2(const char* filename, const char* model_dir, const char* resource_dir,
+                                       bool separate_vertex_arrays, int vertex_alignment);
+    // Through the loader plug-in named "morva_plugin_fbx", loaded by the host.
+    Model* load_model_from_file_fbx(const char* filename, const char* model_dir, const char* resource_dir);
+    Model* load_model_from_file_fbx_v2(const char* filename, const char* model_dir, const char* resource_dir,
+                                       bool separate_vertex_arrays, int vertex_alignment);
+
+    // Lit colour of one vertex of an interleaved mesh: 1 when written, 0
+    // for a null object or an index past its vertices.
+    int compute_object_vertex_color(Object* obj, unsigned long vertex_index, vec4& color_out, Material* mat,
+                                    Light* light, bool clamp);
+    // The same with the object's transform and the light's position given.
+    int compute_object_vertex_color_v2(Object* obj, const mat4& transform, unsigned long vertex_index,
+                                       vec4& color_out, Material* mat, Light* light,
+                                       const vec4& light_position, bool clamp);
 
     struct cKernelData;
 

@@ -5,6 +5,8 @@
 #include <morva/core/internal/log_line.h>
 #include <morva/core/log.h>
 #include <morva/core/plugin_mgr.h>
+#include <morva/loaders/loader3d_lib3ds.h>
+#include <morva/loaders/loader3d_obj.h>
 #include <morva/shading/gpu_program_mgr.h>
 #include <morva/shading/image_codec_stb.h>
 #include <morva/shading/material_mgr.h>
@@ -46,9 +48,29 @@ int Kernel::load_core_image_codec_plugins()
     return 1;
 }
 
-// No model loader is built into the library yet: hosts load theirs with
-// load_plugin.
-int Kernel::load_core_loader3d_plugins() { return 1; }
+namespace {
+
+template <class LoaderType> Loader3D* make_core_loader(Kernel* kernel)
+{
+    LoaderType* loader = new (std::nothrow) LoaderType;
+    if (!loader) {
+        LogMgr::get()->trace_error("morva::Kernel - model loader not created: out of memory.");
+        return nullptr;
+    }
+    adopt_core_plugin(kernel, loader);
+    return loader;
+}
+
+} // namespace
+
+int Kernel::load_core_loader3d_plugins()
+{
+    if (!m_core_loader_3ds)
+        m_core_loader_3ds = make_core_loader<Loader3D_Lib3ds>(this);
+    if (!m_core_loader_obj)
+        m_core_loader_obj = make_core_loader<Loader3D_OBJ>(this);
+    return 1;
+}
 
 // Order matters: codecs and loaders first, then the resource managers,
 // then the codec registration that needs both.

@@ -10,6 +10,8 @@
 #include <morva/shading/material.h>
 #include <morva/shading/material_mgr.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 using namespace morva;
@@ -253,6 +255,101 @@ TEST_F(Lib3dsLoad, UnreadableFilesFail)
     EXPECT_FALSE(loader.load_from_file(model, "text.3ds"));
     EXPECT_FALSE(loader.load_from_memory(model, "", 0));
     EXPECT_EQ(model->get_num_children(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// 3DS bytes put together by hand, for what lib3ds's writer never produces.
+struct Chunk3ds {
+    std::string bytes;
+
+    Chunk3ds& u16(unsigned v)
+    {
+        bytes += char(v & 0xFF);
+        bytes += char((v >> 8) & 0xFF);
+        return *this;
+    }
+    Chunk3ds& f32(float v)
+    {
+        char raw[4];
+        std::memcpy(raw, &v, 4);
+        bytes.append(raw, 4);
+        return *this;
+    }
+    Chunk3ds& text(const std::string& s)
+    {
+        bytes += s;
+        bytes += '\0';
+        return *this;
+    }
+    Chunk3ds& child(const Chunk3ds& c)
+    {
+        bytes += c.bytes;
+        return *this;
+    }
+    // This chunk's header in front of its contents.
+    Chunk3ds wrap(unsigned id) const
+    {
+        Chunk3ds out;
+        out.u16(id);
+        const uint32_t length = uint32_t(bytes.size() + 6);
+        out.u16(length & 0xFFFF).u16(length >> 16);
+        out.bytes += bytes;
+        return out;
+    }
+};
+
+TEST(Lib3dsBytes, CountsAndIndicesLib3dsWouldTrustAreMadeSafe)
+{
+    Chunk3ds points;
+    points.u16(3);
+    for (float v : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f})
+        points.f32(v);
+    Chunk3ds group;
+    group.text("m").u16(2).u16(0).u16(40000); // a face that does not exist
+    Chunk3ds faces;
+    faces.u16(2).u16(0).u16(1).u16(2).u16(0).u16(0).u16(9).u16(2).u16(0); // the second addresses vertex 9
+    faces.child(group.wrap(0x4130));
+    Chunk3ds mesh;
+    mesh.child(points.wrap(0x4110)).child(faces.wrap(0x4120));
+    Chunk3ds object;
+    object.text("tri").child(mesh.wrap(0x4100));
+    Chunk3ds name;
+    name.text("m");
+    Chunk3ds material;
+    material.child(name.wrap(0xA000));
+    Chunk3ds data;
+    data.child(material.wrap(0xAFFF)).child(object.wrap(0x4000));
+    // A node with an id but no header, and a track promising more keys than it has.
+    Chunk3ds id;
+    id.u16(0);
+    Chunk3ds track;
+    track.u16(0).u16(0).u16(0).u16(0).u16(0).u16(0xFFFF).u16(0xFFFF);
+    Chunk3ds node;
+    node.child(id.wrap(0xB030)).child(track.wrap(0xB020));
+    Chunk3ds keyframes;
+    keyframes.child(node.wrap(0xB002));
+    Chunk3ds file;
+    file.child(data.wrap(0x3D3D)).child(keyframes.wrap(0xB000));
+    const std::string bytes = file.wrap(0x4D4D).bytes;
+
+    Loader3D_Lib3ds loader;
+    Model* model = new Model;
+    ASSERT_TRUE(loader.load_from_memory(model, bytes.data(), bytes.size()));
+    Mesh* mesh3 = find_mesh(model, "tri");
+    ASSERT_NE(mesh3, nullptr);
+    EXPECT_EQ(mesh3->get_num_faces(nullptr), 1u);
+    EXPECT_EQ(mesh3->get_mesh_data()->face_material_ids[0], model->get_material_by_name("m")->get_id());
+    model->release(nullptr, nullptr);
+
+    // Cut anywhere, the same bytes load or fail, and never crash.
+    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+        Model* partial = new Model;
+        loader.load_from_memory(partial, bytes.data(), cut);
+        partial->release(nullptr, nullptr);
+    }
 }
 
 } // namespace

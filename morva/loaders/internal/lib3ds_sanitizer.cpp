@@ -14,6 +14,20 @@ enum : uint16_t {
     MDATA = 0x3D3D,
     MESH_VERSION = 0x3D3E,
     MAT_ENTRY = 0xAFFF,
+    MAT_NAME = 0xA000,
+    MAT_AMBIENT = 0xA010,
+    MAT_DIFFUSE = 0xA020,
+    MAT_SPECULAR = 0xA030,
+    MAT_SHININESS = 0xA040,
+    MAT_TRANSPARENCY = 0xA050,
+    MAT_TEXMAP = 0xA200,
+    MAT_MAPNAME = 0xA300,
+    COLOR_F = 0x0010,
+    COLOR_24 = 0x0011,
+    LIN_COLOR_24 = 0x0012,
+    LIN_COLOR_F = 0x0013,
+    INT_PERCENTAGE = 0x0030,
+    FLOAT_PERCENTAGE = 0x0031,
     NAMED_OBJECT = 0x4000,
     N_TRI_OBJECT = 0x4100,
     POINT_ARRAY = 0x4110,
@@ -48,8 +62,9 @@ constexpr size_t kHeader = 6;
 constexpr uint32_t kMaxKeys = 4096;
 // A track key is at least its frame and flags.
 constexpr size_t kMinKeySize = 6;
-// Names are read into 64-byte fields.
+// Names are read into 64-byte fields, the key-frame header's into 13.
 constexpr size_t kMaxName = 64;
+constexpr size_t kMaxKeyframeName = 13;
 
 struct Bytes {
     std::vector<unsigned char>& b;
@@ -70,9 +85,9 @@ struct Bytes {
 
     // The end of the zero-terminated name at `at` (past the zero), or 0
     // when it does not end within `end` or the name field.
-    size_t name_end(size_t at, size_t end) const
+    size_t name_end(size_t at, size_t end, size_t field = kMaxName) const
     {
-        const size_t limit = std::min(end, at + kMaxName);
+        const size_t limit = std::min(end, at + field);
         for (size_t i = at; i < limit; ++i)
             if (b[i] == 0)
                 return i + 1;
@@ -87,16 +102,28 @@ struct Chunk {
     size_t end;
 };
 
-// Walks the chunks between `begin` and `end`, cutting each to its parent.
-template <class Visit> void for_each_chunk(Bytes& b, size_t begin, size_t end, Visit visit)
+constexpr size_t kNoOwner = size_t(-1);
+
+// Walks the chunks between `begin` and `end` (the contents of the chunk at
+// `owner`), cutting each to its parent. lib3ds reads a header wherever a
+// parent has bytes left, so fewer bytes than a header are never left over:
+// they join the chunk before them, or, when there is none, the owner is
+// skipped as a whole.
+template <class Visit> void for_each_chunk(Bytes& b, size_t begin, size_t end, size_t owner, Visit visit)
 {
     size_t at = begin;
+    if (end > begin && end - begin < kHeader) {
+        if (owner != kNoOwner)
+            b.skip(owner);
+        return;
+    }
     while (at + kHeader <= end) {
         uint32_t length = b.u32(at + 2);
-        if (length < kHeader || length > end - at) {
+        if (length < kHeader || length > end - at)
             length = uint32_t(end - at);
-            b.put32(at + 2, length);
-        }
+        if (end - (at + length) < kHeader)
+            length = uint32_t(end - at);
+        b.put32(at + 2, length);
         visit(Chunk{at, b.u16(at), at + kHeader, at + length});
         at += length;
     }
@@ -123,9 +150,12 @@ void sanitize_faces(Bytes& b, const Chunk& c, uint32_t points)
         b.put16(at + 4, 0);
         b.put16(at + 6, kLib3dsDroppedFaceFlags);
     }
-    for_each_chunk(b, list + size_t(faces) * 8, c.end, [&](const Chunk& sub) {
-        if (sub.id == SMOOTH_GROUP)
+    for_each_chunk(b, list + size_t(faces) * 8, c.end, c.at, [&](const Chunk& sub) {
+        if (sub.id == SMOOTH_GROUP) {
+            if (size_t(faces) * 4 > sub.end - sub.data)
+                b.skip(sub.at);
             return;
+        }
         if (sub.id != MSH_MAT_GROUP) {
             b.skip(sub.at);
             return;
@@ -157,21 +187,97 @@ void sanitize_faces(Bytes& b, const Chunk& c, uint32_t points)
     });
 }
 
+// Bytes lib3ds reads from a chunk of fixed layout; unknown ids need none
+// (they are turned into skipped ones).
+size_t value_size(uint16_t id)
+{
+    switch (id) {
+    case COLOR_F:
+    case LIN_COLOR_F:
+        return 12;
+    case COLOR_24:
+    case LIN_COLOR_24:
+        return 3;
+    case INT_PERCENTAGE:
+        return 2;
+    case FLOAT_PERCENTAGE:
+        return 4;
+    default:
+        return size_t(-1);
+    }
+}
+
+// Colours and percentages are small chunks of their own inside the
+// material's chunk.
+void sanitize_value_chunk(Bytes& b, const Chunk& c)
+{
+    for_each_chunk(b, c.data, c.end, c.at, [&](const Chunk& value) {
+        if (value.end - value.data < value_size(value.id))
+            b.skip(value.at);
+    });
+}
+
+void sanitize_material(Bytes& b, const Chunk& material)
+{
+    for_each_chunk(b, material.data, material.end, material.at, [&](const Chunk& c) {
+        switch (c.id) {
+        case MAT_NAME:
+            if (!b.name_end(c.data, c.end))
+                b.skip(material.at);
+            return;
+        case MAT_AMBIENT:
+        case MAT_DIFFUSE:
+        case MAT_SPECULAR:
+        case MAT_SHININESS:
+        case MAT_TRANSPARENCY:
+            sanitize_value_chunk(b, c);
+            return;
+        case MAT_TEXMAP:
+            for_each_chunk(b, c.data, c.end, c.at, [&](const Chunk& map) {
+                if (map.id == MAT_MAPNAME) {
+                    if (!b.name_end(map.data, map.end))
+                        b.skip(map.at);
+                } else if (map.id != INT_PERCENTAGE || map.end - map.data < 2) {
+                    b.skip(map.at);
+                }
+            });
+            return;
+        default:
+            b.skip(c.at);
+        }
+    });
+}
+
 void sanitize_mesh(Bytes& b, const Chunk& mesh)
 {
     // The smallest point array of the mesh is what every face must fit;
     // none at all (or one after the faces) means no usable vertex.
     uint32_t points = 0;
     bool seen_points = false;
-    for_each_chunk(b, mesh.data, mesh.end, [&](const Chunk& c) {
+    for_each_chunk(b, mesh.data, mesh.end, mesh.at, [&](const Chunk& c) {
+        if (c.id == FACE_ARRAY) {
+            sanitize_faces(b, c, seen_points ? points : 0);
+            return;
+        }
+        // Arrays must hold what their counts promise.
+        const size_t item = c.id == POINT_ARRAY        ? 12
+                            : c.id == TEX_VERTS        ? 8
+                            : c.id == POINT_FLAG_ARRAY ? 2
+                                                       : 0;
+        const size_t length = c.end - c.data;
+        if (c.id == MESH_MATRIX) {
+            if (length < 48)
+                b.skip(c.at);
+            return;
+        }
+        if (!item || length < 2 || size_t(b.u16(c.data)) * item > length - 2) {
+            b.skip(c.at);
+            return;
+        }
         if (c.id == POINT_ARRAY) {
-            const uint32_t n = c.end - c.data >= 2 ? b.u16(c.data) : 0;
+            const uint32_t n = b.u16(c.data);
             points = seen_points ? std::min(points, n) : n;
             seen_points = true;
-        } else if (c.id == FACE_ARRAY) {
-            sanitize_faces(b, c, seen_points ? points : 0);
-        } else if (c.id != POINT_FLAG_ARRAY && c.id != TEX_VERTS && c.id != MESH_MATRIX) {
-            b.skip(c.at);
         }
     });
 }
@@ -183,7 +289,7 @@ void sanitize_named_object(Bytes& b, const Chunk& c)
         b.skip(c.at);
         return;
     }
-    for_each_chunk(b, name_end, c.end, [&](const Chunk& sub) {
+    for_each_chunk(b, name_end, c.end, c.at, [&](const Chunk& sub) {
         if (sub.id == N_TRI_OBJECT)
             sanitize_mesh(b, sub);
         else
@@ -191,7 +297,9 @@ void sanitize_named_object(Bytes& b, const Chunk& c)
     });
 }
 
-void sanitize_track(Bytes& b, const Chunk& c)
+// Every key must lie within the track: frame, flags, one float per spline
+// parameter the flags name, then the value.
+void sanitize_track(Bytes& b, const Chunk& c, size_t value_bytes)
 {
     const size_t keys_at = c.data + 10;
     if (c.end < keys_at + 4) {
@@ -199,8 +307,24 @@ void sanitize_track(Bytes& b, const Chunk& c)
         return;
     }
     const uint32_t keys = b.u32(keys_at);
-    if (keys > kMaxKeys || size_t(keys) * kMinKeySize > c.end - (keys_at + 4))
+    if (keys > kMaxKeys || size_t(keys) * kMinKeySize > c.end - (keys_at + 4)) {
         b.skip(c.at);
+        return;
+    }
+    size_t at = keys_at + 4;
+    for (uint32_t k = 0; k < keys; ++k) {
+        if (c.end - at < kMinKeySize) {
+            b.skip(c.at);
+            return;
+        }
+        const unsigned flags = b.u16(at + 4);
+        const size_t size = kMinKeySize + 4 * size_t(__builtin_popcount(flags & 0x1F)) + value_bytes;
+        if (c.end - at < size) {
+            b.skip(c.at);
+            return;
+        }
+        at += size;
+    }
 }
 
 // Node ids seen so far, so that a parent is always an earlier node.
@@ -211,25 +335,34 @@ struct Nodes {
 void sanitize_node(Bytes& b, const Chunk& node, Nodes& nodes)
 {
     int id = -1;
-    for_each_chunk(b, node.data, node.end, [&](const Chunk& c) {
-        if (c.id == NODE_ID && c.end - c.data >= 2) {
+    bool has_header = false;
+    for_each_chunk(b, node.data, node.end, node.at, [&](const Chunk& c) {
+        has_header = has_header || c.id == NODE_HDR;
+        if (c.id == NODE_ID && c.end - c.data < 2) {
+            b.skip(c.at);
+        } else if (c.id == NODE_ID) {
             // The "no parent" id would make every top-level node its child.
             if (b.u16(c.data) == NO_PARENT)
                 b.put16(c.data, NO_PARENT - 1);
             id = b.u16(c.data);
         }
     });
-    if (id < 0) {
+    // Without an id or a header lib3ds leaves both at 0: a node that is its
+    // own parent.
+    if (id < 0 || !has_header) {
         b.skip(node.at);
         return;
     }
     bool dropped = false;
-    for_each_chunk(b, node.data, node.end, [&](const Chunk& c) {
+    for_each_chunk(b, node.data, node.end, node.at, [&](const Chunk& c) {
         switch (c.id) {
         case NODE_ID:
+            return;
         case PIVOT:
         case BOUNDBOX:
         case MORPH_SMOOTH:
+            if (c.end - c.data < (c.id == PIVOT ? 12u : c.id == BOUNDBOX ? 24u : 4u))
+                b.skip(c.at);
             return;
         case INSTANCE_NAME:
             if (!b.name_end(c.data, c.end))
@@ -248,9 +381,11 @@ void sanitize_node(Bytes& b, const Chunk& node, Nodes& nodes)
             return;
         }
         case POS_TRACK_TAG:
-        case ROT_TRACK_TAG:
         case SCL_TRACK_TAG:
-            sanitize_track(b, c);
+            sanitize_track(b, c, 12);
+            return;
+        case ROT_TRACK_TAG:
+            sanitize_track(b, c, 16);
             return;
         default:
             b.skip(c.at);
@@ -263,10 +398,14 @@ void sanitize_node(Bytes& b, const Chunk& node, Nodes& nodes)
 void sanitize_keyframes(Bytes& b, const Chunk& kf)
 {
     Nodes nodes;
-    for_each_chunk(b, kf.data, kf.end, [&](const Chunk& c) {
+    for_each_chunk(b, kf.data, kf.end, kf.at, [&](const Chunk& c) {
+        const size_t length = c.end - c.data;
         if (c.id == OBJECT_NODE_TAG)
             sanitize_node(b, c, nodes);
-        else if (c.id != KFHDR && c.id != KFSEG && c.id != KFCURTIME)
+        else if (c.id == KFSEG ? length < 8 : c.id == KFCURTIME ? length < 4 : c.id != KFHDR)
+            b.skip(c.at);
+        else if (c.id == KFHDR && (length < 2 || !b.name_end(c.data + 2, c.end, kMaxKeyframeName) ||
+                                   c.end - b.name_end(c.data + 2, c.end, kMaxKeyframeName) < 4))
             b.skip(c.at);
     });
 }
@@ -281,28 +420,32 @@ bool sanitize_3ds(std::vector<unsigned char>& bytes)
     if (b.u16(0) != M3DMAGIC)
         return false;
     bool ok = false;
-    for_each_chunk(b, 0, bytes.size(), [&](const Chunk& top) {
+    for_each_chunk(b, 0, bytes.size(), kNoOwner, [&](const Chunk& top) {
         if (ok || top.id != M3DMAGIC) {
             b.skip(top.at);
             return;
         }
         ok = true;
-        for_each_chunk(b, top.data, top.end, [&](const Chunk& c) {
+        for_each_chunk(b, top.data, top.end, top.at, [&](const Chunk& c) {
             if (c.id == MDATA) {
-                for_each_chunk(b, c.data, c.end, [&](const Chunk& d) {
+                for_each_chunk(b, c.data, c.end, c.at, [&](const Chunk& d) {
                     if (d.id == NAMED_OBJECT)
                         sanitize_named_object(b, d);
-                    else if (d.id != MESH_VERSION && d.id != MASTER_SCALE && d.id != MAT_ENTRY)
+                    else if (d.id == MAT_ENTRY)
+                        sanitize_material(b, d);
+                    else if ((d.id != MESH_VERSION && d.id != MASTER_SCALE) || d.end - d.data < 4)
                         b.skip(d.at);
                 });
             } else if (c.id == KFDATA) {
                 sanitize_keyframes(b, c);
-            } else if (c.id != M3D_VERSION) {
+            } else if (c.id != M3D_VERSION || c.end - c.data < 4) {
                 b.skip(c.at);
             }
         });
     });
-    return ok;
+    // lib3ds must not start on anything but a whole main chunk: a read it
+    // gives up on leaves its chunk bookkeeping behind for good.
+    return ok && b.u16(0) == M3DMAGIC;
 }
 
 } // namespace morva
