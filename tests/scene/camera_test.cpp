@@ -6,28 +6,13 @@
 
 #include <cmath>
 
+#include "support/math_near.h"
+
 using namespace morva;
+using morva_test::mat_near;
+using morva_test::vec3_near;
 
 namespace {
-
-::testing::AssertionResult mat_near(const mat4& a, const mat4& b, float eps = 1e-5f)
-{
-    for (int i = 0; i < 16; ++i) {
-        if (std::fabs(a.m[i] - b.m[i]) > eps) {
-            return ::testing::AssertionFailure() << "element " << i << ": " << a.m[i] << " vs " << b.m[i];
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult vec3_near(const vec4& a, float x, float y, float z, float eps = 1e-4f)
-{
-    if (std::fabs(a.x - x) > eps || std::fabs(a.y - y) > eps || std::fabs(a.z - z) > eps) {
-        return ::testing::AssertionFailure()
-               << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << x << ", " << y << ", " << z << ")";
-    }
-    return ::testing::AssertionSuccess();
-}
 
 mat4 rh_persp(float fov, float aspect, float n, float f)
 {

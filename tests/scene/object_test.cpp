@@ -12,30 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "support/math_near.h"
+
 using namespace morva;
+using morva_test::mat_near;
+using morva_test::vec_near;
 
 namespace {
-
-::testing::AssertionResult mat_near(const mat4& a, const mat4& b, float eps = 1e-5f)
-{
-    for (int i = 0; i < 16; ++i) {
-        if (std::fabs(a.m[i] - b.m[i]) > eps) {
-            return ::testing::AssertionFailure() << "element " << i << ": " << a.m[i] << " vs " << b.m[i];
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult vec_near(const vec4& a, const vec4& b, float eps = 1e-5f)
-{
-    if (std::fabs(a.x - b.x) > eps || std::fabs(a.y - b.y) > eps || std::fabs(a.z - b.z) > eps ||
-        std::fabs(a.w - b.w) > eps) {
-        return ::testing::AssertionFailure()
-               << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.w << ") vs (" << b.x << ", " << b.y
-               << ", " << b.z << ", " << b.w << ")";
-    }
-    return ::testing::AssertionSuccess();
-}
 
 mat4 translation(float x, float y, float z)
 {
