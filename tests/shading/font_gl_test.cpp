@@ -1,5 +1,6 @@
 #include "support/gl_fixture.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 #include <morva/geometry/mesh.h>
 #include <morva/math/mat4.h>
@@ -193,6 +194,27 @@ TEST_F(FontGlTest, VertexBufferGrowsWithHeadroomAndNeverShrinks)
     font->bm_draw_reset();
     EXPECT_TRUE(font->bm_update_vb(renderer(), false)) << "an empty queue is nothing to do";
     EXPECT_FALSE(font->bm_render_vb(renderer())) << "nothing queued, nothing drawn";
+}
+
+TEST_F(FontGlTest, AtlasFromAFileIsAnOpaqueRgbaTextureTheFontHolds)
+{
+    TempDir dir;
+    const std::vector<unsigned char> tga = atlas_tga();
+    write_file(dir.file("atlas.tga"), std::string(tga.begin(), tga.end()));
+    EXPECT_FALSE(font->bm_load_charset_texture(renderer(), dir.file("missing.tga").c_str()));
+    EXPECT_EQ(font->bm_get_charset_texture(), nullptr) << "the previous atlas was let go first";
+
+    ASSERT_TRUE(font->bm_load_charset_texture(renderer(), dir.file("atlas.tga").c_str()));
+    Texture* atlas = font->bm_get_charset_texture();
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(atlas->get_pixel_format(), PIXEL_FORMAT_RGBA_U8);
+    EXPECT_EQ(atlas->get_width(), 32u);
+    EXPECT_EQ(atlas->get_pixmap_u8_ptr()[3], 255) << "opaque alpha added";
+    EXPECT_EQ(atlas->get_ref(), 2) << "the manager's reference and the font's";
+    EXPECT_TRUE(TextureMgr::get()->has_resource(atlas));
+    EXPECT_TRUE(font->bm_release_charset_texture(renderer()));
+    EXPECT_EQ(font->bm_get_charset_texture(), nullptr);
+    EXPECT_EQ(TextureMgr::get()->get_num_resources(), 0u);
 }
 
 const char* const kTextProgram = R"(
