@@ -85,6 +85,7 @@
 #include <morva/shading/image_codec_stb.h>
 #include <morva/shading/material.h>
 #include <morva/shading/material_mgr.h>
+#include <morva/shading/skybox.h>
 #include <morva/shading/texture.h>
 #include <morva/shading/texture_data.h>
 #include <morva/shading/texture_mgr.h>

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/bmp_file.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -11,41 +12,12 @@
 #include <morva/shading/texture_mgr.h>
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
 using namespace morva;
 
 namespace {
-
-// A 24-bit BMP of width x 1 pixels of one colour.
-void write_bmp(const std::string& path, int width, uint8_t r, uint8_t g, uint8_t b)
-{
-    const int row = (width * 3 + 3) & ~3;
-    const uint32_t size = 54 + static_cast<uint32_t>(row);
-    std::vector<uint8_t> f(size, 0);
-    auto put32 = [&f](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) {
-            f[at + i] = static_cast<uint8_t>(v >> (8 * i));
-        }
-    };
-    f[0] = 'B';
-    f[1] = 'M';
-    put32(2, size);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(width));
-    put32(22, 1);
-    f[26] = 1;
-    f[28] = 24;
-    for (int x = 0; x < width; ++x) {
-        f[54 + x * 3] = b;
-        f[55 + x * 3] = g;
-        f[56 + x * 3] = r;
-    }
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.data()), f.size());
-}
 
 // The texture manager with the stb codec registered, stopped afterwards.
 class MaterialFiles : public ::testing::Test {
@@ -54,8 +26,8 @@ protected:
     {
         ImageCodecStb* codec = new ImageCodecStb;
         ASSERT_TRUE(TextureMgr::get()->register_image_codec_plugin(codec));
-        write_bmp(dir.path() + "/a.bmp", 1, 255, 0, 0);
-        write_bmp(dir.path() + "/b.bmp", 3, 0, 255, 0);
+        morva_test::write_bmp(dir.path() + "/a.bmp", 1, 1, 255, 0, 0);
+        morva_test::write_bmp(dir.path() + "/b.bmp", 3, 1, 0, 255, 0);
     }
     void TearDown() override { TextureMgr::get()->stop(nullptr); }
 
