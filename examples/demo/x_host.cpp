@@ -1,5 +1,7 @@
 #include "x_host.h"
 
+#include <cerrno>
+
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
@@ -62,7 +64,7 @@ bool XHost::start_private_server()
         return false;
     const std::string display = ":" + number;
     setenv("DISPLAY", display.c_str(), 1);
-    printf("morva-demo: no X display; started Xvfb on %s\n", display.c_str());
+    printf("%s: no X display; started Xvfb on %s\n", program_invocation_short_name, display.c_str());
     return true;
 }
 
@@ -97,7 +99,9 @@ bool XHost::open(int width, int height, const char* title)
                                    static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
                                    BlackPixel(m_display, screen), BlackPixel(m_display, screen));
     XStoreName(m_display, m_window, title);
-    XSelectInput(m_display, m_window, KeyPressMask | StructureNotifyMask);
+    XSelectInput(m_display, m_window,
+                 KeyPressMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask |
+                     Button1MotionMask);
     m_delete_atom = XInternAtom(m_display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(m_display, m_window, &m_delete_atom, 1);
     XMapWindow(m_display, m_window);
@@ -111,6 +115,8 @@ bool XHost::poll_events()
     while (XPending(m_display)) {
         XEvent ev;
         XNextEvent(m_display, &ev);
+        if (on_event)
+            on_event(ev);
         if (ev.type == KeyPress && XLookupKeysym(&ev.xkey, 0) == XK_Escape)
             running = false;
         if (ev.type == ClientMessage && static_cast<Atom>(ev.xclient.data.l[0]) == m_delete_atom)

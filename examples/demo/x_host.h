@@ -7,6 +7,8 @@
 
 #include <sys/types.h>
 
+#include <functional>
+
 namespace demo {
 
 class XHost {
@@ -27,6 +29,9 @@ public:
     // Drains pending events; false once the user closed the window or
     // pressed Escape.
     bool poll_events();
+
+    // Sees every event poll_events drains (keys, buttons, drags, resizes).
+    std::function<void(const XEvent&)> on_event;
 
 private:
     bool start_private_server();

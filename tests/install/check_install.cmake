@@ -38,7 +38,7 @@ run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
 foreach(f include/morva/morva.h include/morva/core/kernel.h include/morva/window/render_window_opengl.h
           lib/libmorva_r_linux.so
-          lib/plugin_morva_opencl_x64.so bin/morva-info bin/morva-demo
+          lib/plugin_morva_opencl_x64.so bin/morva-info bin/morva-demo bin/morva-view
           lib/cmake/morva/morvaConfig.cmake lib/pkgconfig/morva.pc)
   if(NOT EXISTS ${prefix}/${f})
     message(FATAL_ERROR "not installed: ${f}")
