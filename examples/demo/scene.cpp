@@ -8,85 +8,6 @@ using namespace morva;
 
 namespace demo {
 
-namespace {
-
-// One quad per cube face: its own normal and texture coordinates, so the
-// edges stay sharp under the light.
-void add_face(Mesh* mesh, unsigned long& v, unsigned long& f, const vec4& n, const vec4& u, const vec4& w)
-{
-    const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    for (int c = 0; c < 4; ++c) {
-        const float a = corners[c][0];
-        const float b = corners[c][1];
-        vec4 p(n.x + a * u.x + b * w.x, n.y + a * u.y + b * w.y, n.z + a * u.z + b * w.z, 1.0f);
-        mesh->set_vertex_position(v + c, p);
-        mesh->set_vertex_normal(v + c, vec4(n.x, n.y, n.z, 0.0f));
-        mesh->set_vertex_uv(v + c, vec4((a + 1) * 0.5f, (b + 1) * 0.5f, 0, 1), 0);
-        mesh->set_vertex_color(v + c, vec4(1, 1, 1, 1));
-    }
-    const unsigned int base = static_cast<unsigned int>(v);
-    mesh->set_face_indexes(f++, base, base + 1, base + 2);
-    mesh->set_face_indexes(f++, base, base + 2, base + 3);
-    v += 4;
-}
-
-Mesh* make_cube(float half_size)
-{
-    Mesh* mesh = new Mesh();
-    if (!mesh->alloc_vertex_data(24) || !mesh->alloc_face_data(12, false)) {
-        mesh->release(nullptr, nullptr);
-        return nullptr;
-    }
-    unsigned long v = 0, f = 0;
-    add_face(mesh, v, f, vec4(1, 0, 0, 0), vec4(0, 0, -1, 0), vec4(0, 1, 0, 0));
-    add_face(mesh, v, f, vec4(-1, 0, 0, 0), vec4(0, 0, 1, 0), vec4(0, 1, 0, 0));
-    add_face(mesh, v, f, vec4(0, 1, 0, 0), vec4(1, 0, 0, 0), vec4(0, 0, -1, 0));
-    add_face(mesh, v, f, vec4(0, -1, 0, 0), vec4(1, 0, 0, 0), vec4(0, 0, 1, 0));
-    add_face(mesh, v, f, vec4(0, 0, 1, 0), vec4(1, 0, 0, 0), vec4(0, 1, 0, 0));
-    add_face(mesh, v, f, vec4(0, 0, -1, 0), vec4(-1, 0, 0, 0), vec4(0, 1, 0, 0));
-    mesh->scale_vertices_position(vec4(half_size, half_size, half_size, 1), nullptr);
-    mesh->update_bounding_sphere(nullptr);
-    return mesh;
-}
-
-// A flat grid of quads, so the light's falloff shows across it.
-Mesh* make_ground(float size, int cells)
-{
-    Mesh* mesh = new Mesh();
-    const unsigned long side = static_cast<unsigned long>(cells) + 1;
-    if (!mesh->alloc_vertex_data(side * side) ||
-        !mesh->alloc_face_data(static_cast<unsigned long>(cells * cells * 2), false)) {
-        mesh->release(nullptr, nullptr);
-        return nullptr;
-    }
-    for (unsigned long z = 0; z < side; ++z) {
-        for (unsigned long x = 0; x < side; ++x) {
-            const unsigned long i = z * side + x;
-            const float fx = static_cast<float>(x) / cells;
-            const float fz = static_cast<float>(z) / cells;
-            mesh->set_vertex_position(i, vec4((fx - 0.5f) * size, 0, (fz - 0.5f) * size, 1));
-            mesh->set_vertex_normal(i, vec4(0, 1, 0, 0));
-            mesh->set_vertex_uv(i, vec4(fx * 4, fz * 4, 0, 1), 0);
-            mesh->set_vertex_color(i, vec4(1, 1, 1, 1));
-        }
-    }
-    unsigned long f = 0;
-    for (unsigned long z = 0; z < static_cast<unsigned long>(cells); ++z) {
-        for (unsigned long x = 0; x < static_cast<unsigned long>(cells); ++x) {
-            const unsigned int a = static_cast<unsigned int>(z * side + x);
-            const unsigned int b = a + 1;
-            const unsigned int c = static_cast<unsigned int>(a + side);
-            const unsigned int d = c + 1;
-            mesh->set_face_indexes(f++, a, c, d);
-            mesh->set_face_indexes(f++, a, d, b);
-        }
-    }
-    mesh->update_bounding_sphere(nullptr);
-    return mesh;
-}
-
-} // namespace
-
 bool Scene::build(Renderer* renderer, const char* data_dir, int width, int height)
 {
     const std::string dir = data_dir;
@@ -127,32 +48,49 @@ bool Scene::build(Renderer* renderer, const char* data_dir, int width, int heigh
     layer.set_scene(scene);
     layer.set_scene_renderer(&scene_renderer);
 
-    ground = make_ground(16.0f, 16);
-    if (!ground)
+    sky = new Skybox();
+    sky->set_opengl_2_3_rendering_states(false, nullptr);
+    if (!sky->load_all_faces_from_files(renderer, (dir + "sky_px.png").c_str(), (dir + "sky_nx.png").c_str(),
+                                        (dir + "sky_py.png").c_str(), (dir + "sky_ny.png").c_str(),
+                                        (dir + "sky_pz.png").c_str(), (dir + "sky_nz.png").c_str(),
+                                        PIXEL_FORMAT_RGB_U8)) {
+        fprintf(stderr, "morva-demo: the sky did not load\n");
         return false;
+    }
+
+    MeshPlane* plane = new MeshPlane();
+    plane->set_build_params(16.0f, 16.0f, 16, 16);
+    ground = plane;
+    ground->build(nullptr);
     ground->add_material(material, nullptr);
     ground->init(renderer, nullptr);
     group->add_child(ground);
 
+    MeshBox* box = new MeshBox();
+    MeshSphere* sphere = new MeshSphere();
+    sphere->set_build_params(1.2f, 32, 24);
+    MeshTorus* torus = new MeshTorus();
+    torus->set_build_params(1.2f, 0.4f, 32);
+    Mesh* made[3] = {box, sphere, torus};
     const float spots[3][3] = {{-3.0f, 1.0f, 0.0f}, {0.0f, 1.6f, -1.5f}, {3.0f, 1.0f, 0.5f}};
-    for (const auto& spot : spots) {
-        Mesh* cube = make_cube(spot[1] == 1.0f ? 1.0f : 1.2f);
-        if (!cube)
-            return false;
-        cube->set_position(spot[0], spot[1], spot[2]);
-        cube->add_material(material, nullptr);
-        cube->init(renderer, nullptr);
-        group->add_child(cube);
-        cubes.push_back(cube);
+    for (int i = 0; i < 3; ++i) {
+        const float* spot = spots[i];
+        Mesh* shape = made[i];
+        shape->build(nullptr);
+        shape->set_position(spot[0], spot[1], spot[2]);
+        shape->add_material(material, nullptr);
+        shape->init(renderer, nullptr);
+        group->add_child(shape);
+        shapes.push_back(shape);
     }
     return true;
 }
 
 void Scene::animate(float seconds)
 {
-    for (size_t i = 0; i < cubes.size(); ++i) {
+    for (size_t i = 0; i < shapes.size(); ++i) {
         const float speed = 40.0f + 25.0f * static_cast<float>(i);
-        cubes[i]->set_orientation_euler_xyz(seconds * speed * 0.5f, seconds * speed, 0.0f);
+        shapes[i]->set_orientation_euler_xyz(seconds * speed * 0.5f, seconds * speed, 0.0f);
     }
     const float a = seconds * 0.6f;
     light->set_position(6.0f * std::cos(a), 6.0f, 6.0f * std::sin(a));
@@ -160,6 +98,8 @@ void Scene::animate(float seconds)
 
 void Scene::render(Renderer* renderer)
 {
+    camera->bind(renderer, true, false, true, true, false);
+    sky->render(renderer, nullptr);
     program->bind(renderer);
     const vec4 eye = camera->get_position();
     program->set_uniform_4f(renderer, "camera_position", eye.x, eye.y, eye.z, 1.0f);
@@ -171,12 +111,15 @@ void Scene::render(Renderer* renderer)
 
 void Scene::destroy(Renderer* renderer)
 {
-    // The scene's tree goes with it: the group, the ground and the cubes.
+    // The scene's tree goes with it: the group, the ground and the shapes.
     if (scene)
         SceneMgr::get()->kill_scene(renderer, scene);
     scene = nullptr;
     ground = nullptr;
-    cubes.clear();
+    shapes.clear();
+    if (sky)
+        sky->release(renderer, nullptr);
+    sky = nullptr;
     if (light)
         light->release(renderer, nullptr);
     if (camera)

@@ -1,8 +1,9 @@
 #pragma once
 
-// The demo's scene: a few lit, textured meshes built through the engine's
-// Mesh interface under one group of a SceneMgr scene, drawn through a
-// Window layer with one camera and one light.
+// The demo's scene: a ground plane, a box, a sphere and a torus from the
+// engine's procedural shapes, lit and textured, under one group of a
+// SceneMgr scene, drawn through a Window layer with one camera and one
+// light in front of a cube-map sky.
 
 #include <morva/morva.h>
 
@@ -15,8 +16,9 @@ struct Scene {
     morva::Material* material = nullptr;
     morva::Camera* camera = nullptr;
     morva::Light* light = nullptr;
+    morva::Skybox* sky = nullptr;
     morva::Mesh* ground = nullptr;
-    std::vector<morva::Mesh*> cubes;
+    std::vector<morva::Mesh*> shapes;
     // The scene holds the group, which holds the meshes.
     morva::Scene* scene = nullptr;
     morva::SceneRenderer scene_renderer;
