@@ -108,22 +108,7 @@ void Mesh::_render(Renderer* renderer)
     Material* material = m_mesh_data->current_subset
                              ? get_material(static_cast<int>(m_mesh_data->current_subset->material_id))
                              : get_material_by_index(0);
-    if (material) {
-        material->bind(renderer);
-    }
-    GpuProgramData* program = renderer->gpu_program_get_active_program();
-    const bool fixed_texturing = !program && material && material->get_num_textures() > 0;
-    if (fixed_texturing) {
-        renderer->set_texture2d_state(true);
-    }
-    render_apply_automatic_uniforms(renderer, program, get_use_fixed_mvp_matrices_state());
-    render_geometry(renderer);
-    if (material) {
-        material->unbind(renderer);
-    }
-    if (fixed_texturing) {
-        renderer->set_texture2d_state(false);
-    }
+    render_geometry_with_material(renderer, material);
     // Debug grid and tripod, when asked for, over the mesh.
     Object::_render(renderer);
 }

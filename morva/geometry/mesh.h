@@ -189,6 +189,9 @@ public:
     struct MeshBuildUserGeometryData;
 
 private:
+    // Writes one attribute of staged vertex `index`; 0 when there is none.
+    int _user_geometry_set(unsigned long index, const vec4& value, vec4 Vertex::*field);
+
     MeshData* m_mesh_data = nullptr;
     MeshBuildUserGeometryData* m_user_geometry = nullptr;
 };

@@ -67,60 +67,34 @@ unsigned long Mesh::user_geometry_add_vertex(const vec4& position)
     return static_cast<unsigned long>(m_user_geometry->vertices.size() - 1);
 }
 
-namespace {
-
-template <class Staged> vec4* staged_field(Staged* staged, unsigned long index, vec4 Vertex::*field)
+int Mesh::_user_geometry_set(unsigned long index, const vec4& value, vec4 Vertex::*field)
 {
-    if (!staged || index >= staged->vertices.size()) {
-        return nullptr;
+    if (!m_user_geometry || index >= m_user_geometry->vertices.size()) {
+        return 0;
     }
-    return &(staged->vertices[index].*field);
+    m_user_geometry->vertices[index].*field = value;
+    update_build_state(true);
+    return 1;
 }
-
-} // namespace
 
 int Mesh::user_geometry_set_vertex_position(unsigned long index, const vec4& position)
 {
-    vec4* field = staged_field(m_user_geometry, index, &Vertex::position);
-    if (!field) {
-        return 0;
-    }
-    *field = position;
-    update_build_state(true);
-    return 1;
+    return _user_geometry_set(index, position, &Vertex::position);
 }
 
 int Mesh::user_geometry_set_vertex_color(unsigned long index, const vec4& color)
 {
-    vec4* field = staged_field(m_user_geometry, index, &Vertex::color);
-    if (!field) {
-        return 0;
-    }
-    *field = color;
-    update_build_state(true);
-    return 1;
+    return _user_geometry_set(index, color, &Vertex::color);
 }
 
 int Mesh::user_geometry_set_vertex_normal(unsigned long index, const vec4& normal)
 {
-    vec4* field = staged_field(m_user_geometry, index, &Vertex::normal);
-    if (!field) {
-        return 0;
-    }
-    *field = normal;
-    update_build_state(true);
-    return 1;
+    return _user_geometry_set(index, normal, &Vertex::normal);
 }
 
 int Mesh::user_geometry_set_vertex_uv0(unsigned long index, const vec4& uv)
 {
-    vec4* field = staged_field(m_user_geometry, index, &Vertex::uv0);
-    if (!field) {
-        return 0;
-    }
-    *field = uv;
-    update_build_state(true);
-    return 1;
+    return _user_geometry_set(index, uv, &Vertex::uv0);
 }
 
 int Mesh::user_geometry_add_face32(unsigned long a, unsigned long b, unsigned long c)

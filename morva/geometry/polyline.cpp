@@ -2,7 +2,6 @@
 
 #include <morva/renderer_opengl/renderer.h>
 #include <morva/shading/gpu_program_data.h>
-#include <morva/shading/material.h>
 
 #include <algorithm>
 #include <vector>
@@ -78,23 +77,7 @@ void Polyline::_render(Renderer* renderer)
     if (!renderer || !m_data) {
         return;
     }
-    Material* material = get_material_by_index(0);
-    if (material) {
-        material->bind(renderer);
-    }
-    GpuProgramData* program = renderer->gpu_program_get_active_program();
-    const bool fixed_texturing = !program && material && material->get_num_textures() > 0;
-    if (fixed_texturing) {
-        renderer->set_texture2d_state(true);
-    }
-    render_apply_automatic_uniforms(renderer, program, get_use_fixed_mvp_matrices_state());
-    render_geometry(renderer);
-    if (material) {
-        material->unbind(renderer);
-    }
-    if (fixed_texturing) {
-        renderer->set_texture2d_state(false);
-    }
+    render_geometry_with_material(renderer, get_material_by_index(0));
 }
 
 void Polyline::render_geometry(Renderer* renderer)

@@ -100,6 +100,26 @@ void Object::_render(Renderer* renderer)
     Node::_render(renderer);
 }
 
+void Object::render_geometry_with_material(Renderer* renderer, Material* material)
+{
+    if (material) {
+        material->bind(renderer);
+    }
+    GpuProgramData* program = renderer->gpu_program_get_active_program();
+    const bool fixed_texturing = !program && material && material->get_num_textures() > 0;
+    if (fixed_texturing) {
+        renderer->set_texture2d_state(true);
+    }
+    render_apply_automatic_uniforms(renderer, program, get_use_fixed_mvp_matrices_state());
+    render_geometry(renderer);
+    if (material) {
+        material->unbind(renderer);
+    }
+    if (fixed_texturing) {
+        renderer->set_texture2d_state(false);
+    }
+}
+
 void Object::render_geometry(Renderer*) {}
 
 void Object::render_geometry_prepare(Renderer*) {}

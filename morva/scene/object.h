@@ -125,6 +125,11 @@ public:
     struct ObjectData;
 
 protected:
+    // Binds `material` (may be null), supplies the automatic uniforms, draws
+    // the geometry and unbinds. Without an active program a textured
+    // material gets fixed-function 2D texturing for the draw.
+    void render_geometry_with_material(Renderer* renderer, Material* material);
+
     bool instancing_active = false;
     bool user_attribs_present = false;
     bool use_generic_vertex_attribs = true;

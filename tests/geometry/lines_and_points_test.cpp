@@ -5,26 +5,14 @@
 #include <morva/geometry/polyline.h>
 #include <morva/geometry/vertex_pool.h>
 
+#include "procedural_checks.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using namespace morva;
-
-namespace {
-
-::testing::AssertionResult vec_near(const vec4& a, const vec4& b, float eps = 1e-5f)
-{
-    if (std::fabs(a.x - b.x) <= eps && std::fabs(a.y - b.y) <= eps && std::fabs(a.z - b.z) <= eps &&
-        std::fabs(a.w - b.w) <= eps) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure()
-           << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.w << ") vs (" << b.x << ", " << b.y
-           << ", " << b.z << ", " << b.w << ")";
-}
-
-} // namespace
+using morva_test::vec_near;
 
 TEST(VertexPool, InterleavedAndSeparateLayoutsAnswerAlike)
 {

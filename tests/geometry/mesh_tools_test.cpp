@@ -4,25 +4,17 @@
 #include <morva/geometry/mesh.h>
 #include <morva/shading/material.h>
 
+#include "procedural_checks.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 using namespace morva;
+using morva_test::vec_near;
 
 namespace {
-
-::testing::AssertionResult vec_near(const vec4& a, const vec4& b, float eps = 1e-5f)
-{
-    if (std::fabs(a.x - b.x) <= eps && std::fabs(a.y - b.y) <= eps && std::fabs(a.z - b.z) <= eps &&
-        std::fabs(a.w - b.w) <= eps) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure()
-           << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.w << ") vs (" << b.x << ", " << b.y
-           << ", " << b.z << ", " << b.w << ")";
-}
 
 // A mesh released through the node reference count at scope end.
 struct MeshRef {
