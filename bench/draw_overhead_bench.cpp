@@ -178,7 +178,7 @@ int main()
         fprintf(stderr, "draw overhead bench: needs an X display (run it through scripts/with-x.sh)\n");
         return 1;
     }
-    Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 256, 256, 0, 0, 0);
+    ::Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 256, 256, 0, 0, 0);
     XMapWindow(display, window);
     XSync(display, False);
 
