@@ -13,6 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libglm-dev
   clang libclang-rt-14-dev
   glmark2-data assimp-testmodels
+  libtinyobjloader-dev libassimp-dev
 )
 
 missing=()

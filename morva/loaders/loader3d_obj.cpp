@@ -8,6 +8,7 @@
 #include <morva/shading/material.h>
 #include <morva/shading/material_mgr.h>
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 
@@ -39,24 +40,81 @@ Material* build_material(OBJ_Material& m, Model* model)
     return material;
 }
 
-vec4 point(const vec3& v) { return vec4(v.x, v.y, v.z, 1.0f); }
 vec4 direction(const vec3& v) { return vec4(v.x, v.y, v.z, 0.0f); }
 
-void fill_triangle(const OBJ_Model& obj, const OBJ_Triangle& t, MeshData* d, unsigned long face)
+// Writes the loader's vertices: straight into the arrays of the base
+// layout when the mesh keeps them separate, through the setters otherwise.
+struct VertexSink {
+    explicit VertexSink(MeshData* data) : d(data)
+    {
+        if (!d->has_separate_vertex_arrays() || d->get_vertex_format() != VERTEX_FORMAT_DEFAULT)
+            return;
+        if (d->get_position_elt_size() != sizeof(vec4) || d->get_normal_elt_size() != sizeof(vec4) ||
+            d->get_uv0_elt_size() != sizeof(vec4) || d->get_color_elt_size() != sizeof(vec4))
+            return;
+        positions = static_cast<vec4*>(d->get_position_ptr());
+        normals = static_cast<vec4*>(d->get_normal_ptr());
+        uvs = static_cast<vec4*>(d->get_uv0_ptr());
+        colors = static_cast<vec4*>(d->get_color_ptr());
+        if (!positions || !normals || !uvs || !colors)
+            positions = normals = uvs = colors = nullptr;
+    }
+
+    void position(unsigned long i, const vec3& p)
+    {
+        if (positions)
+            positions[i] = vec4(p.x, p.y, p.z, 1.0f);
+        else
+            d->set_position(i, p);
+    }
+    void normal(unsigned long i, const vec3& n)
+    {
+        if (normals)
+            normals[i] = vec4(n.x, n.y, n.z, 0.0f);
+        else
+            d->set_normal(i, n);
+    }
+    void uv(unsigned long i, const vec3& t)
+    {
+        if (uvs)
+            uvs[i] = vec4(t.x, t.y, 0.0f, 1.0f);
+        else
+            d->set_uv0(i, vec4(t.x, t.y, 0.0f, 1.0f));
+    }
+    // White vertices; the direct writes are flagged for upload here.
+    void finish(bool has_uv)
+    {
+        if (!positions) {
+            for (unsigned long i = 0; i < d->get_num_vertices(); ++i)
+                d->set_color(i, vec4(1.0f, 1.0f, 1.0f, 1.0f));
+            return;
+        }
+        std::fill(colors, colors + d->get_num_vertices(), vec4(1.0f, 1.0f, 1.0f, 1.0f));
+        d->positions_dirty = d->normals_dirty = d->colors_dirty = true;
+        d->uv0_dirty = d->uv0_dirty || has_uv;
+    }
+
+    MeshData* d;
+    vec4* positions = nullptr;
+    vec4* normals = nullptr;
+    vec4* uvs = nullptr;
+    vec4* colors = nullptr;
+};
+
+void fill_triangle(const OBJ_Model& obj, const OBJ_Triangle& t, VertexSink& out, unsigned long face)
 {
+    MeshData* d = out.d;
     const bool has_t = obj.num_texcoords > 0;
     const bool has_n = obj.num_normals > 0;
     const unsigned long first = face * 3;
     vec3 p[3];
     for (int k = 0; k < 3; ++k) {
         p[k] = obj.positions[size_t(t.position[k])];
-        d->set_position(first + k, point(p[k]));
-        if (has_t) {
-            const vec3& uv = obj.texcoords[size_t(t.texcoord[k])];
-            d->set_uv0(first + k, vec4(uv.x, uv.y, 0.0f, 1.0f));
-        }
+        out.position(first + k, p[k]);
+        if (has_t)
+            out.uv(first + k, obj.texcoords[size_t(t.texcoord[k])]);
         if (has_n)
-            d->set_normal(first + k, obj.normals[size_t(t.normal[k])]);
+            out.normal(first + k, obj.normals[size_t(t.normal[k])]);
     }
     d->set_face(face, uint32_t(first), uint32_t(first + 1), uint32_t(first + 2));
     if (has_n) {
@@ -71,7 +129,7 @@ void fill_triangle(const OBJ_Model& obj, const OBJ_Triangle& t, MeshData* d, uns
     n.normalize();
     d->face_normals[face] = direction(n);
     for (int k = 0; k < 3; ++k)
-        d->set_normal(first + k, n);
+        out.normal(first + k, n);
 }
 
 Mesh* build_mesh(const OBJ_Model& obj, const OBJ_Group& group, Model* model)
@@ -88,6 +146,7 @@ Mesh* build_mesh(const OBJ_Model& obj, const OBJ_Group& group, Model* model)
         mesh->release(nullptr, nullptr);
         return nullptr;
     }
+    VertexSink sink(d);
     Material* added = nullptr;
     for (unsigned long i = 0; i < count; ++i) {
         const OBJ_Triangle& t = obj.triangles[size_t(group.triangles[i])];
@@ -98,9 +157,9 @@ Mesh* build_mesh(const OBJ_Model& obj, const OBJ_Group& group, Model* model)
                 mesh->add_material(material, nullptr);
             added = material;
         }
-        fill_triangle(obj, t, d, i);
+        fill_triangle(obj, t, sink, i);
     }
-    mesh->set_vertices_color(vec4(1.0f, 1.0f, 1.0f, 1.0f), nullptr);
+    sink.finish(obj.num_texcoords > 0);
     return mesh;
 }
 

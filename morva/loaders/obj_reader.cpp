@@ -318,11 +318,14 @@ void read_library(Pass& pass, Line& line)
     pass.libraries(name, pass.obj);
 }
 
+// Pass 1 only needs room: every word after the keyword is counted as a
+// corner, which is never fewer than pass 2 keeps.
 void count_face(Pass& pass, Line& line)
 {
-    read_face_corners(line, pass.corners);
     ++pass.faces;
-    const long long corners = (long long)pass.corners.size();
+    long long corners = 0;
+    while (!line.word().empty())
+        ++corners;
     if (corners < 3)
         return;
     pass.triangles += corners - 2;

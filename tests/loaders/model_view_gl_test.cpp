@@ -21,7 +21,11 @@ namespace {
 // Runs morva-view; its exit status, with stdout and stderr in `output`.
 int run_view(const std::string& args, std::string& output)
 {
-    const std::string command = std::string(MORVA_VIEW) + " " + args + " 2>&1";
+    // In the sanitizer build the tool runs with the memory checks but without
+    // the leak report: llvmpipe's JIT-compiled code allocates from frames
+    // the leak checker cannot unwind, so no suppression can name them.
+    const std::string command =
+        "ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" " + std::string(MORVA_VIEW) + " " + args + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return -1;
