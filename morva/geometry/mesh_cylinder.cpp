@@ -57,16 +57,7 @@ int MeshCylinder::_build_cylinder(float radius, float height, int stacks, int sl
                                    procedural::kWhite);
         }
     }
-    unsigned long cell = 0;
-    for (uint32_t i = 0; i < t; ++i) {
-        for (uint32_t j = 0; j < s; ++j, ++cell) {
-            const uint32_t a = static_cast<uint32_t>(j + row * i);
-            const uint32_t above = a + s + 1;
-            d->set_face(2 * cell, above, a + 1, a);
-            d->set_face(2 * cell + 1, above + 1, a + 1, above);
-            procedural::set_quad_edges(d, cell, a, above, above + 1, a + 1);
-        }
-    }
+    procedural::write_grid_cells(d, t, s, {{3, 1, 0}, {2, 1, 3}, {0, 3, 2, 1}});
     return 1;
 }
 

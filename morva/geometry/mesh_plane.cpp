@@ -50,16 +50,7 @@ int MeshPlane::_build_plane(float width, float height, int width_segments, int h
             procedural::set_vertex(d, r * row + c, position, up, uv, procedural::kWhite);
         }
     }
-    unsigned long cell = 0;
-    for (uint32_t r = 0; r < h; ++r) {
-        for (uint32_t c = 0; c < w; ++c, ++cell) {
-            const uint32_t i = static_cast<uint32_t>(c + row * r);
-            const uint32_t below = i + w + 1;
-            d->set_face(2 * cell, i, below, i + 1);
-            d->set_face(2 * cell + 1, i + 1, below, below + 1);
-            procedural::set_quad_edges(d, cell, i, i + 1, below + 1, below);
-        }
-    }
+    procedural::write_grid_cells(d, h, w, {{0, 3, 1}, {1, 3, 2}, {0, 1, 2, 3}});
     return 1;
 }
 

@@ -48,16 +48,7 @@ int MeshSphere::_build_sphere(float radius, int slices, int stacks)
             procedural::set_vertex(d, i * row + j, n * radius, n, uv, procedural::kWhite);
         }
     }
-    unsigned long cell = 0;
-    for (uint32_t i = 0; i < t; ++i) {
-        for (uint32_t j = 0; j < s; ++j, ++cell) {
-            const uint32_t a = static_cast<uint32_t>(j + row * i);
-            const uint32_t below = a + s + 1;
-            d->set_face(2 * cell, a, a + 1, below);
-            d->set_face(2 * cell + 1, below, a + 1, below + 1);
-            procedural::set_quad_edges(d, cell, a, below, below + 1, a + 1);
-        }
-    }
+    procedural::write_grid_cells(d, t, s, {{0, 1, 3}, {3, 1, 2}, {0, 3, 2, 1}});
     bounding_sphere_use_inscribed_sphere(true);
     return 1;
 }

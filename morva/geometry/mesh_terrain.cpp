@@ -133,16 +133,7 @@ int MeshTerrain::_build_terrain(int grid_size, float height_scale, float half_ex
             d->set_color(i, procedural::kWhite);
         }
     }
-    unsigned long cell = 0;
-    for (uint32_t r = 0; r < n; ++r) {
-        for (uint32_t c = 0; c < n; ++c, ++cell) {
-            const uint32_t a = static_cast<uint32_t>(c + row * r);
-            const uint32_t next = a + n + 1;
-            d->set_face(2 * cell, a, next + 1, a + 1);
-            d->set_face(2 * cell + 1, a, next, next + 1);
-            procedural::set_quad_edges(d, cell, a, next, next + 1, a + 1);
-        }
-    }
+    procedural::write_grid_cells(d, n, n, {{0, 2, 1}, {0, 3, 2}, {0, 3, 2, 1}});
     return 1;
 }
 

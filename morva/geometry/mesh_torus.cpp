@@ -63,16 +63,7 @@ int MeshTorus::_build_torus(float radius, float tube_radius, int slices)
                                    procedural::kWhite);
         }
     }
-    unsigned long cell = 0;
-    for (uint32_t j = 0; j < n; ++j) {
-        for (uint32_t k = 0; k < n; ++k, ++cell) {
-            const uint32_t a = static_cast<uint32_t>(k + ring * j);
-            const uint32_t next = a + n + 1;
-            d->set_face(2 * cell, a, next, a + 1);
-            d->set_face(2 * cell + 1, a + 1, next, next + 1);
-            procedural::set_quad_edges(d, cell, a, next, next + 1, a + 1);
-        }
-    }
+    procedural::write_grid_cells(d, n, n, {{0, 3, 1}, {1, 3, 2}, {0, 3, 2, 1}});
     bounding_sphere_use_inscribed_sphere(false);
     return 1;
 }

@@ -75,32 +75,11 @@ vec3 triangle_normal(const MeshData* d, unsigned a, unsigned b, unsigned c)
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult faces_wind_towards(Mesh& mesh, const std::function<vec3(const vec3&)>& side)
-{
-    const MeshData* d = mesh.get_mesh_data();
-    unsigned long checked = 0;
-    for (unsigned long f = 0; f < d->num_faces; ++f) {
-        uint32_t a = 0, b = 0, c = 0;
-        d->get_face(f, &a, &b, &c);
-        vec3 n = triangle_normal(d, a, b, c);
-        if (n.length() < 1e-6f) {
-            continue; // poles and seams
-        }
-        const vec3 centre = (d->get_position(a) + d->get_position(b) + d->get_position(c)) * (1.0f / 3.0f);
-        const vec3 wanted = side(centre);
-        if (dot(n, wanted) <= 0.0f) {
-            return ::testing::AssertionFailure()
-                   << "face " << f << " (" << a << ", " << b << ", " << c << ") winds away from its side";
-        }
-        ++checked;
-    }
-    if (checked == 0) {
-        return ::testing::AssertionFailure() << "no face to check";
-    }
-    return ::testing::AssertionSuccess();
-}
+namespace {
 
-::testing::AssertionResult faces_wind_with_normals(Mesh& mesh)
+// Every face that is not degenerate (poles, seams) turns its
+// counter-clockwise side towards wanted(face): positive dot product.
+template <class Wanted>::testing::AssertionResult faces_wind(Mesh& mesh, Wanted wanted)
 {
     const MeshData* d = mesh.get_mesh_data();
     unsigned long checked = 0;
@@ -111,10 +90,9 @@ vec3 triangle_normal(const MeshData* d, unsigned a, unsigned b, unsigned c)
         if (n.length() < 1e-6f) {
             continue;
         }
-        const vec3 stored = d->get_normal(a) + d->get_normal(b) + d->get_normal(c);
-        if (dot(n, stored) <= 0.0f) {
+        if (dot(n, wanted(d, a, b, c)) <= 0.0f) {
             return ::testing::AssertionFailure()
-                   << "face " << f << " (" << a << ", " << b << ", " << c << ") winds against its normals";
+                   << "face " << f << " (" << a << ", " << b << ", " << c << ") winds the wrong way";
         }
         ++checked;
     }
@@ -122,6 +100,22 @@ vec3 triangle_normal(const MeshData* d, unsigned a, unsigned b, unsigned c)
         return ::testing::AssertionFailure() << "no face to check";
     }
     return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+::testing::AssertionResult faces_wind_towards(Mesh& mesh, const std::function<vec3(const vec3&)>& side)
+{
+    return faces_wind(mesh, [&](const MeshData* d, uint32_t a, uint32_t b, uint32_t c) {
+        return side((d->get_position(a) + d->get_position(b) + d->get_position(c)) * (1.0f / 3.0f));
+    });
+}
+
+::testing::AssertionResult faces_wind_with_normals(Mesh& mesh)
+{
+    return faces_wind(mesh, [](const MeshData* d, uint32_t a, uint32_t b, uint32_t c) {
+        return d->get_normal(a) + d->get_normal(b) + d->get_normal(c);
+    });
 }
 
 ::testing::AssertionResult quad_edges_outline_cells(Mesh& mesh)

@@ -64,5 +64,23 @@ void set_quad_edges(MeshData* data, unsigned long cell, uint32_t a, uint32_t b, 
     }
 }
 
+void write_grid_cells(MeshData* data, uint32_t rows, uint32_t columns, const CellOrder& order)
+{
+    const uint32_t row = columns + 1;
+    unsigned long cell = 0;
+    for (uint32_t r = 0; r < rows; ++r) {
+        for (uint32_t c = 0; c < columns; ++c, ++cell) {
+            const uint32_t a = c + row * r;
+            const uint32_t corners[4] = {a, a + 1, a + row + 1, a + row};
+            const int* f = order.first;
+            const int* s = order.second;
+            const int* o = order.outline;
+            data->set_face(2 * cell, corners[f[0]], corners[f[1]], corners[f[2]]);
+            data->set_face(2 * cell + 1, corners[s[0]], corners[s[1]], corners[s[2]]);
+            set_quad_edges(data, cell, corners[o[0]], corners[o[1]], corners[o[2]], corners[o[3]]);
+        }
+    }
+}
+
 } // namespace procedural
 } // namespace morva

@@ -40,6 +40,21 @@ void set_vertex(MeshData* data, unsigned long index, const vec3& position, const
 // (c, d), (d, a).
 void set_quad_edges(MeshData* data, unsigned long cell, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
 
+// How a grid shape cuts its cells. Corners of a cell: 0 is a (this row,
+// this column), 1 is b (this row, next column), 2 is c (next row, next
+// column), 3 is d (next row, this column). Each cell gives two faces and
+// the outline through four corners.
+struct CellOrder {
+    int first[3];
+    int second[3];
+    int outline[4];
+};
+
+// Writes the faces and quad edges of a grid of rows x columns cells over
+// (rows + 1) x (columns + 1) vertices stored row by row, cell k making
+// faces 2k and 2k + 1.
+void write_grid_cells(MeshData* data, uint32_t rows, uint32_t columns, const CellOrder& order);
+
 inline const vec4 kWhite(1.0f, 1.0f, 1.0f, 1.0f);
 
 // Single-precision pi and 2 pi, as every shape's angles use them.
