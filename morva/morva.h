@@ -66,7 +66,10 @@
 #include <morva/scene/model.h>
 #include <morva/scene/node.h>
 #include <morva/scene/node_type.h>
+#include <morva/scene/artifact_scanner.h>
 #include <morva/scene/object.h>
+#include <morva/scene/ray.h>
+#include <morva/scene/ray_caster.h>
 #include <morva/scene/scene.h>
 #include <morva/scene/scene_mgr.h>
 #include <morva/scene/scene_renderer.h>
