@@ -92,12 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Installed, Real3ds,
                                            kAssimp3ds + "RotatingCube.3DS",
                                            kAssimp3ds + "cubes_with_alpha.3DS",
                                            kAssimp3ds + "cube_with_diffuse_texture.3DS"),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param.substr(info.param.rfind('/') + 1);
-                             std::replace_if(
-                                 name.begin(), name.end(), [](char c) { return !isalnum(c); }, '_');
-                             return name;
-                         });
+                         model_file_test_name);
 
 TEST(Real3dsCounts, HorseAndCatHaveTheirKnownTriangleCounts)
 {

@@ -6,6 +6,7 @@
 #include <morva/scene/model.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 using namespace morva;
@@ -45,6 +46,14 @@ Mesh* find_mesh(Model* model, const std::string& name)
             return mesh;
     }
     return nullptr;
+}
+
+std::string model_file_test_name(const ::testing::TestParamInfo<std::string>& info)
+{
+    std::string name = info.param.substr(info.param.rfind('/') + 1);
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
 }
 
 void write_truncated_copy(const std::string& source, const std::string& dest, size_t bytes)

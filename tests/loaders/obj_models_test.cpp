@@ -13,6 +13,7 @@
 #include <vector>
 
 using namespace morva;
+using morva_test::model_file_test_name;
 using morva_test::model_stats;
 using morva_test::ModelStats;
 using morva_test::TempDir;
@@ -109,12 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Installed, RealObj,
                                            kAssimpObj + "cube_usemtl.obj", kAssimpObj + "empty_mat.obj",
                                            kAssimpObj + "space_in_material_name.obj",
                                            kAssimpObj + "multiple_spaces.obj"),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param.substr(info.param.rfind('/') + 1);
-                             std::replace_if(
-                                 name.begin(), name.end(), [](char c) { return !isalnum(c); }, '_');
-                             return name;
-                         });
+                         model_file_test_name);
 
 TEST(RealObjCounts, BunnyHasItsKnownTriangleCount)
 {
