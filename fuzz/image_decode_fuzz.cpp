@@ -1,12 +1,11 @@
 // Bytes -> ImageCodecStb::load_image_from_memory -> Image conversions.
-// Run: build-fuzz/image_decode_fuzz fuzz/corpus/image_decode -max_total_time=180
+// Run with a per-input time limit and a memory limit, so that a stalled
+// decoder or a size bomb is a finding:
+//   build-fuzz/image_decode_fuzz fuzz/corpus/image_decode -timeout=10 -rss_limit_mb=2048 -runs=1000000
 #include <morva/shading/image_codec_stb.h>
-
-#include <stb_image.h>
 
 #include <unistd.h>
 
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -20,15 +19,18 @@ namespace {
 // follow-up work to small pictures so that each run stays fast.
 constexpr uint64_t kMaxWorkPixels = uint64_t(1) << 16;
 constexpr uint64_t kMaxSavePixels = 64 * 64;
-// A few bytes of GIF or PNG can describe a picture of hundreds of megabytes,
-// which the codec accepts; decoding those is slow under instrumentation and
-// finds nothing new, so such inputs are skipped. The codec's own refusal of
-// larger pictures is covered by the unit tests.
-constexpr uint64_t kMaxDecodePixels = uint64_t(1) << 22;
+// The codec's own budget bounds every decode; a smaller one than a host's
+// keeps each run fast under instrumentation, and the refusals it causes go
+// through the same checks as those of the default budget.
+constexpr uint64_t kFuzzMemoryBudget = uint64_t(64) << 20;
 
 ImageCodecStb& codec()
 {
-    static ImageCodecStb* instance = new ImageCodecStb;
+    static ImageCodecStb* instance = [] {
+        auto* c = new ImageCodecStb;
+        c->set_memory_budget(kFuzzMemoryBudget);
+        return c;
+    }();
     return *instance;
 }
 
@@ -77,10 +79,6 @@ void exercise(Image& img, bool copied)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    int w = 0, h = 0, n = 0;
-    if (size <= INT32_MAX && stbi_info_from_memory(data, int(size), &w, &h, &n) &&
-        uint64_t(w) * uint64_t(h) > kMaxDecodePixels)
-        return 0;
     std::vector<unsigned char> bytes(data, data + size);
     const bool copy = size % 2 == 1;
     Image img;

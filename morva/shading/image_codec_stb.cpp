@@ -1,4 +1,5 @@
 #include <morva/shading/image_codec_stb.h>
+#include <morva/shading/internal/image_file_checks.h>
 
 #include <stb_image.h>
 
@@ -19,12 +20,6 @@ namespace morva {
 namespace {
 
 constexpr int kSaveQuality = 90;
-
-// Pictures past 16384 x 16384 pixels are taken for corrupt headers: no GPU
-// takes them as one texture, and decoding them would cost gigabytes.
-constexpr uint64_t kMaxDecodedPixels = uint64_t(1) << 28;
-
-bool too_large(int width, int height) { return uint64_t(width) * uint64_t(height) > kMaxDecodedPixels; }
 
 // libjpeg reports errors through a callback that must not return.
 struct JpegErrorTrap {
@@ -125,133 +120,6 @@ unsigned char* read_whole_file(const char* path, unsigned long* size)
     return data;
 }
 
-// The decoder reads zeros past the end of BMP, TGA and GIF data and reports
-// success, so a cut-off file would come out with a black tail. These walks
-// catch that from the headers.
-uint32_t le16(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-
-uint32_t le32(const unsigned char* p) { return le16(p) | le16(p + 2) << 16; }
-
-bool has_prefix(const unsigned char* data, unsigned long size, const char* magic)
-{
-    const size_t n = std::strlen(magic);
-    return size >= n && std::memcmp(data, magic, n) == 0;
-}
-
-bool bmp_complete(const unsigned char* data, unsigned long size)
-{
-    if (size < 30)
-        return false;
-    const uint32_t offset = le32(data + 10);
-    const uint32_t header = le32(data + 14);
-    uint64_t width = 0;
-    uint64_t height = 0;
-    uint32_t bpp = 0;
-    uint32_t compression = 0;
-    if (header == 12) {
-        width = le16(data + 18);
-        height = le16(data + 20);
-        bpp = le16(data + 24);
-    } else {
-        if (size < 34)
-            return false;
-        const int32_t h = int32_t(le32(data + 22));
-        width = uint64_t(std::llabs(int64_t(int32_t(le32(data + 18)))));
-        height = uint64_t(std::llabs(int64_t(h)));
-        bpp = le16(data + 28);
-        compression = le32(data + 30);
-    }
-    // Run-length data has no fixed size; the decoder checks what it can.
-    if (compression != 0 && compression != 3)
-        return true;
-    const uint64_t stride = (width * bpp + 31) / 32 * 4;
-    return uint64_t(offset) + stride * height <= size;
-}
-
-bool tga_complete(const unsigned char* data, unsigned long size)
-{
-    if (size < 18)
-        return false;
-    const uint32_t type = data[2];
-    const uint64_t colormap = data[1] ? uint64_t(le16(data + 5)) * ((data[7] + 7u) / 8u) : 0;
-    const uint64_t pixels = uint64_t(le16(data + 12)) * le16(data + 14);
-    const uint64_t bytes_per_pixel = (data[16] + 7u) / 8u;
-    uint64_t pos = 18 + uint64_t(data[0]) + colormap;
-    if (type < 8)
-        return pos + pixels * bytes_per_pixel <= size;
-    // Run-length packets: a header byte, then one pixel for a run or up to
-    // 128 for a raw packet.
-    uint64_t done = 0;
-    while (done < pixels) {
-        if (pos >= size)
-            return false;
-        const uint32_t packet = data[pos++];
-        const uint64_t count = (packet & 0x7f) + 1;
-        pos += (packet & 0x80) ? bytes_per_pixel : count * bytes_per_pixel;
-        done += count;
-    }
-    return pos <= size;
-}
-
-// Walks a GIF's blocks up to the end of its first image's data.
-bool gif_complete(const unsigned char* data, unsigned long size)
-{
-    if (size < 13)
-        return false;
-    uint64_t pos = 13;
-    if (data[10] & 0x80)
-        pos += 3 * (uint64_t(2) << (data[10] & 7));
-    while (pos < size) {
-        const unsigned char block = data[pos++];
-        if (block == 0x2c) {
-            if (pos + 9 > size)
-                return false;
-            const unsigned char flags = data[pos + 8];
-            pos += 9;
-            if (flags & 0x80)
-                pos += 3 * (uint64_t(2) << (flags & 7));
-            pos += 1; // LZW minimum code size
-        } else if (block == 0x21) {
-            pos += 1; // extension label
-        } else {
-            return false;
-        }
-        // Data sub-blocks up to the empty one.
-        while (pos < size && data[pos] != 0)
-            pos += uint64_t(data[pos]) + 1;
-        if (pos >= size)
-            return false;
-        ++pos;
-        if (block == 0x2c)
-            return true;
-    }
-    return false;
-}
-
-bool is_other_format(const unsigned char* data, unsigned long size)
-{
-    static const char* const kMagics[] = {"\xff\xd8",         "\x89PNG", "BM", "GIF8", "8BPS",
-                                          "\x53\x80\xf6\x34", "P5",      "P6", "#?"};
-    for (const char* magic : kMagics) {
-        if (has_prefix(data, size, magic))
-            return true;
-    }
-    return false;
-}
-
-// False when the data is a BMP, TGA or GIF whose pixels are cut off.
-bool data_complete(const unsigned char* data, unsigned long size)
-{
-    if (has_prefix(data, size, "BM"))
-        return bmp_complete(data, size);
-    if (has_prefix(data, size, "GIF8"))
-        return gif_complete(data, size);
-    // TGA has no signature: the decoder tries it after every other format.
-    if (!is_other_format(data, size))
-        return tga_complete(data, size);
-    return true;
-}
-
 } // namespace
 
 bool jo_write_jpg(const char* path, const void* pixels, int width, int height, int components, int quality)
@@ -305,11 +173,53 @@ bool ImageCodecStb::load_image_from_file(Image* image, const char* path, bool co
         tracef_warning("ImageCodecStb::load_image_from_file() - unable to read file: %s", path);
         return false;
     }
-    const bool ok = load_image_from_memory(image, data, size + 1, copy);
+    // The trailing NUL is not the file's: counted as data, it would hide a
+    // file cut short by one byte.
+    const bool ok = load_image_from_memory(image, data, size, copy);
     delete[] data;
     if (!ok)
         tracef_warning("ImageCodecStb::load_image_from_file() - unable to load image: %s", path);
     return ok;
+}
+
+void ImageCodecStb::set_memory_budget(uint64_t bytes) { m_memory_budget = bytes; }
+
+uint64_t ImageCodecStb::get_memory_budget() const { return m_memory_budget; }
+
+// What the header declares, checked against the data and the budget before
+// the decoder allocates anything or walks the pixel data.
+bool ImageCodecStb::accept_header(const unsigned char* data, unsigned long size)
+{
+    int width = 0;
+    int height = 0;
+    int components = 0;
+    if (!stbi_info_from_memory(data, int(size), &width, &height, &components)) {
+        const char* reason = stbi_failure_reason();
+        tracef_warning("ImageCodecStb::load_image_from_memory() - unable to decode image: %s",
+                       reason ? reason : "unknown error");
+        return false;
+    }
+    if (width <= 0 || height <= 0) {
+        tracef_warning(
+            "ImageCodecStb::load_image_from_memory() - unable to decode image: empty image (%dx%d)", width,
+            height);
+        return false;
+    }
+    const ImageFileKind kind = image_file_kind(data, size);
+    const uint64_t needed = uint64_t(width) * uint64_t(height) * image_decode_bytes_per_pixel(kind);
+    if (needed > m_memory_budget) {
+        tracef_warning(
+            "ImageCodecStb::load_image_from_memory() - image too large: %dx%d needs about %llu bytes, "
+            "past the budget of %llu",
+            width, height, static_cast<unsigned long long>(needed),
+            static_cast<unsigned long long>(m_memory_budget));
+        return false;
+    }
+    if (const char* problem = image_data_problem(kind, data, size, uint64_t(width), uint64_t(height))) {
+        tracef_warning("ImageCodecStb::load_image_from_memory() - unable to decode image: %s", problem);
+        return false;
+    }
+    return true;
 }
 
 bool ImageCodecStb::load_image_from_memory(Image* image, unsigned char* data, unsigned long size, bool copy)
@@ -320,14 +230,11 @@ bool ImageCodecStb::load_image_from_memory(Image* image, unsigned char* data, un
         tracef_warning("ImageCodecStb::load_image_from_memory() - input too large: %lu bytes", size);
         return false;
     }
+    if (!accept_header(data, size))
+        return false;
     int width = 0;
     int height = 0;
     int components = 0;
-    // Refuse absurd sizes from the header before the decoder allocates for them.
-    if (stbi_info_from_memory(data, int(size), &width, &height, &components) && too_large(width, height)) {
-        tracef_warning("ImageCodecStb::load_image_from_memory() - image too large: %dx%d", width, height);
-        return false;
-    }
     unsigned char* pixels = stbi_load_from_memory(data, int(size), &width, &height, &components, 3);
     if (!pixels) {
         const char* reason = stbi_failure_reason();
@@ -335,14 +242,11 @@ bool ImageCodecStb::load_image_from_memory(Image* image, unsigned char* data, un
                        reason ? reason : "unknown error");
         return false;
     }
-    if (!data_complete(data, size)) {
+    if (width <= 0 || height <= 0) {
         stbi_image_free(pixels);
-        tracef_warning("ImageCodecStb::load_image_from_memory() - unable to decode image: truncated data");
-        return false;
-    }
-    if (too_large(width, height)) {
-        stbi_image_free(pixels);
-        tracef_warning("ImageCodecStb::load_image_from_memory() - image too large: %dx%d", width, height);
+        tracef_warning(
+            "ImageCodecStb::load_image_from_memory() - unable to decode image: empty image (%dx%d)", width,
+            height);
         return false;
     }
     if (!copy) {

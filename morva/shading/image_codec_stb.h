@@ -2,12 +2,21 @@
 
 #include <morva/shading/image_codec.h>
 
+#include <cstdint>
+
 namespace morva {
 
 // The engine's core codec: decodes JPEG, PNG, TGA, BMP, PSD, GIF, HDR and
 // PIC into RGB bytes, and writes JPEG files.
+//
+// Files are untrusted: before decoding, the size a header declares is
+// checked against what the file can hold (all the bytes of uncompressed
+// data, well-formed run-length data, the best ratio of compressed data)
+// and the decoder's working memory against a budget the host can set.
 class ImageCodecStb : public ImageCodec {
 public:
+    static constexpr uint64_t kDefaultMemoryBudget = uint64_t(512) << 20;
+
     ImageCodecStb();
     ~ImageCodecStb() override;
 
@@ -18,6 +27,16 @@ public:
     // Always a JPEG of quality 90, whatever the path's extension.
     bool save_image_to_file(Image* image, const char* path) override;
     bool free_image_resources(Image* image) override;
+
+    // Most bytes one decode may hold at its peak; larger pictures are
+    // refused before decoding.
+    void set_memory_budget(uint64_t bytes);
+    uint64_t get_memory_budget() const;
+
+private:
+    bool accept_header(const unsigned char* data, unsigned long size);
+
+    uint64_t m_memory_budget = kDefaultMemoryBudget;
 };
 
 // Baseline JFIF writer: 4:4:4 sampling, the standard tables scaled by
