@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace morva {
 
@@ -78,6 +79,33 @@ unsigned short bound_port(int fd, unsigned short requested)
 // A closed socket holds 0, which names the process's standard input: calls
 // on it get an invalid descriptor and fail as on any bad socket.
 int live_fd(const Socket* s) { return s->fd > 0 ? s->fd : -1; }
+
+// Client bytes reach the log only as a short excerpt with everything
+// outside printable ASCII escaped, so that a peer cannot write control
+// sequences or megabytes into it.
+constexpr int kExcerptBytes = 64;
+
+std::string escaped_excerpt(const unsigned char* data, int size)
+{
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    const int shown = size < kExcerptBytes ? size : kExcerptBytes;
+    for (int i = 0; i < shown; ++i) {
+        const unsigned char c = data[i];
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c >= 0x20 && c < 0x7f) {
+            out += char(c);
+        } else {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xf];
+        }
+    }
+    if (shown < size)
+        out += "...";
+    return out;
+}
 
 bool set_int_option(int fd, int level, int name)
 {
@@ -200,6 +228,36 @@ Socket* SocketCore::create_tcp_server_socket(unsigned short port)
     return s;
 }
 
+Socket* SocketCore::create_tcp_server_socket_on(const char* address, unsigned short port)
+{
+    if (!address || !address[0])
+        return create_tcp_server_socket(port);
+    sockaddr_in local;
+    Socket* s = nullptr;
+    if (resolve_ipv4(address, port, &local))
+        s = create_socket(SOCKET_TYPE_STREAM, SOCKET_PROTOCOL_TCP);
+    if (s) {
+        set_socket_option(s, SOCKET_OPTION_REUSEADDR);
+        const bool bound = bind(live_fd(s), reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0;
+        if (bound) {
+            s->local_addr.port = bound_port(live_fd(s), port);
+            s->local_addr.set_text(address);
+        }
+        if (!bound || !listen_socket(s, kServerBacklog)) {
+            kill_socket(s);
+            s = nullptr;
+        }
+    }
+    if (!s) {
+        log_line(LOG_LEVEL_ERROR, "morva::SocketCore::create_tcp_server_socket()",
+                 "create server socket on %s port [%d] failed.", address, port);
+        return nullptr;
+    }
+    log_line(LOG_LEVEL_DEBUG, "morva::SocketCore::create_tcp_server_socket()", "listening on %s port %d ok.",
+             address, s->local_addr.port);
+    return s;
+}
+
 Socket* SocketCore::create_udp_server_socket(unsigned short port)
 {
     Socket* s = create_socket(SOCKET_TYPE_DGRAM, SOCKET_PROTOCOL_UDP);
@@ -298,8 +356,7 @@ int SocketCore::receive_socket(Socket* s, unsigned char* buf, int size)
     int n = static_cast<int>(recv(live_fd(s), buf, static_cast<size_t>(size), 0));
     if (n > 0)
         log_line(LOG_LEVEL_DEBUG, "morva::SocketCore::receive_socket()",
-                 "received %d bytes on socket %d - buffer: %.*s", n, s->fd, n,
-                 reinterpret_cast<const char*>(buf));
+                 "received %d bytes on socket %d - buffer: %s", n, s->fd, escaped_excerpt(buf, n).c_str());
     return n;
 }
 

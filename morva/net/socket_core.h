@@ -35,6 +35,9 @@ public:
     virtual int send_udp(Socket* s, const char* host, unsigned short port, unsigned char* data, int len);
     virtual int receive_udp(Socket* s, SockAddr* from, unsigned char* data, int size);
     virtual void set_socket_option(Socket* s, SOCKET_OPTION option);
+    // A listening TCP socket on one local address (IPv4 text or host name)
+    // instead of every interface; null or empty means every interface.
+    virtual Socket* create_tcp_server_socket_on(const char* address, unsigned short port);
 
     bool is_started() const { return m_started; }
 

@@ -6,10 +6,16 @@
 #include <morva/net/socket_core.h>
 
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace morva {
@@ -22,6 +28,25 @@ const char* const kDefaultStopMessage = "XLLM_YRJXU_JLD_CPLRNP";
 // How long the loop waits for a connection or data before it looks at the
 // stop flag again; the wake-up connection usually ends the wait sooner.
 constexpr int kPollIntervalMs = 50;
+
+using Clock = std::chrono::steady_clock;
+
+// A silent or stalled peer ends a callback's blocking read or write after
+// this long instead of holding its thread for good.
+void apply_idle_timeout(Socket* client, int timeout_ms)
+{
+    if (!client || client->fd <= 0 || timeout_ms <= 0)
+        return;
+    timeval tv{timeout_ms / 1000, (timeout_ms % 1000) * 1000};
+    setsockopt(client->fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+    setsockopt(client->fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv));
+}
+
+void log_refused(int limit)
+{
+    log_line(LOG_LEVEL_ERROR, "morva::TcpServer::run()",
+             "unable to handle new TCP connection: max client threads (%d) reached.", limit);
+}
 
 void release_client(Params* p)
 {
@@ -75,6 +100,10 @@ struct TcpServer::TcpServerData {
     int id = 0;
     std::atomic<bool> running{false};
     std::atomic<bool> stop_requested{false};
+    int max_client_threads = kMaxClientThreads;
+    int idle_timeout_ms = kDefaultIdleTimeoutMs;
+    // Empty: every interface.
+    std::string bind_address;
     char stop_message[kStopMessageSize] = {};
     uint64_t stop_message_length = 0;
     TcpServerClientProc client_proc = nullptr;
@@ -90,11 +119,26 @@ struct TcpServer::TcpServerData {
     // Guards the thread tables, `listening` and `retired` against
     // send_stop_message() and cleanup_client_threads() on other threads.
     ThreadLock lock;
-    // Accepted connections that have sent nothing yet; loop thread only.
+    // Accepted connections that have sent nothing yet, with the time each
+    // came in; loop thread only.
     std::deque<Socket*> waiting;
+    std::deque<Clock::time_point> waiting_since;
     // The client an inline callback is serving, so that a stop can end
     // its reads as it does those of the client threads.
     Socket* serving = nullptr;
+
+    // One loop at a time: run() or run_v2() holds `loop_active` from its
+    // start to its end, and stop() waits on `loop_ended` for it to let go.
+    std::mutex loop_mutex;
+    std::condition_variable loop_ended;
+    bool loop_active = false;
+    pthread_t loop_thread = {};
+
+    bool claim_loop();
+    void release_loop();
+    bool loop_runs_here();
+    bool request_stop(unsigned short* port);
+    void wake_loop(unsigned short port);
 
     bool create_core();
     bool begin_loop(unsigned short port);
@@ -111,6 +155,8 @@ struct TcpServer::TcpServerData {
     void deliver_inline(Socket* client, unsigned char* buffer, int length);
     void start_message_thread(Socket* client, unsigned char* buffer, int length);
     void accept_waiting_client();
+    void drop_idle_clients();
+    int live_thread_count() const;
 
     int session_loop();
     void start_session_thread(Socket* client);
@@ -129,12 +175,77 @@ bool TcpServer::TcpServerData::create_core()
     return true;
 }
 
+// The stop request is cleared here, before the loop publishes anything a
+// stop could find: a stop accepted from then on is one this loop obeys.
+bool TcpServer::TcpServerData::claim_loop()
+{
+    std::lock_guard<std::mutex> guard(loop_mutex);
+    if (loop_active)
+        return false;
+    loop_active = true;
+    loop_thread = pthread_self();
+    stop_requested = false;
+    return true;
+}
+
+// Notified under the mutex: a stop() waiting to destroy the server may
+// return as soon as it sees the flag, and must not find the loop still
+// touching the condition variable.
+void TcpServer::TcpServerData::release_loop()
+{
+    std::lock_guard<std::mutex> guard(loop_mutex);
+    loop_active = false;
+    loop_ended.notify_all();
+}
+
+bool TcpServer::TcpServerData::loop_runs_here()
+{
+    std::lock_guard<std::mutex> guard(loop_mutex);
+    return loop_active && pthread_equal(loop_thread, pthread_self());
+}
+
+// Sets the stop flag and ends blocking reads of the clients being served.
+// False when no loop is listening; `port` is then left alone.
+bool TcpServer::TcpServerData::request_stop(unsigned short* port)
+{
+    // Under the lock the loop cannot release its listening socket, so a
+    // loop found here is one that this call stops.
+    ThreadLockGuard guard(lock);
+    if (!listening || listening->fd <= 0)
+        return false;
+    *port = listening->local_addr.port;
+    stop_requested = true;
+    if (serving)
+        core->shutdown_socket(serving);
+    for (Params* p : threads)
+        if (p)
+            wake_client(p);
+    for (Params* p : message_threads)
+        wake_client(p);
+    return true;
+}
+
+// The loop also looks at the flag between short waits: without the
+// wake-up connection it ends all the same, only a little later.
+void TcpServer::TcpServerData::wake_loop(unsigned short port)
+{
+    Socket* wake = core->create_socket(SOCKET_TYPE_STREAM, SOCKET_PROTOCOL_TCP);
+    if (!wake)
+        return;
+    core->connect_socket(wake, kLoopbackHostName, port);
+    core->kill_socket(wake);
+}
+
 bool TcpServer::TcpServerData::begin_loop(unsigned short port)
 {
     running = false;
-    if (!create_core())
-        return false;
-    Socket* s = core->create_tcp_server_socket(port);
+    {
+        ThreadLockGuard guard(lock);
+        if (!create_core())
+            return false;
+    }
+    Socket* s = bind_address.empty() ? core->create_tcp_server_socket(port)
+                                     : core->create_tcp_server_socket_on(bind_address.c_str(), port);
     if (!s) {
         log_line(LOG_LEVEL_ERROR, "morva::TcpServer::run()", "unable to create a TCP socket.");
         return false;
@@ -144,7 +255,6 @@ bool TcpServer::TcpServerData::begin_loop(unsigned short port)
         listening = s;
     }
     running = true;
-    stop_requested = false;
     return true;
 }
 
@@ -153,6 +263,7 @@ void TcpServer::TcpServerData::end_loop()
     for (Socket* client : waiting)
         core->kill_socket(client);
     waiting.clear();
+    waiting_since.clear();
     release_listening();
     running = false;
 }
@@ -177,6 +288,14 @@ bool TcpServer::TcpServerData::has_live_sessions() const
         if (p && !p->finished.load())
             return true;
     return false;
+}
+
+int TcpServer::TcpServerData::live_thread_count() const
+{
+    int count = 0;
+    for (const Params* p : threads)
+        count += p ? 1 : 0;
+    return count + static_cast<int>(message_threads.size());
 }
 
 // A finished thread has stopped touching its record, so the join is
@@ -234,6 +353,7 @@ int TcpServer::TcpServerData::message_loop()
     std::vector<pollfd> fds;
     while (!stop_requested) {
         reap_finished_threads();
+        drop_idle_clients();
         fds.assign(1, pollfd{listening->fd, POLLIN, 0});
         for (Socket* client : waiting)
             fds.push_back(pollfd{client->fd, POLLIN, 0});
@@ -255,13 +375,17 @@ bool TcpServer::TcpServerData::serve_ready_clients(const std::vector<pollfd>& fd
 {
     std::vector<Socket*> ready;
     std::deque<Socket*> silent;
+    std::deque<Clock::time_point> silent_since;
     for (size_t i = 0; i < waiting.size(); ++i) {
-        if (fds[i + 1].revents)
+        if (fds[i + 1].revents) {
             ready.push_back(waiting[i]);
-        else
+        } else {
             silent.push_back(waiting[i]);
+            silent_since.push_back(waiting_since[i]);
+        }
     }
     waiting.swap(silent);
+    waiting_since.swap(silent_since);
     bool stopped = false;
     for (Socket* client : ready) {
         if (stopped)
@@ -294,6 +418,7 @@ bool TcpServer::TcpServerData::serve_message(Socket* client)
         delete[] buffer;
         return true;
     }
+    apply_idle_timeout(client, idle_timeout_ms);
     if (threaded)
         start_message_thread(client, buffer, n + 1);
     else
@@ -327,6 +452,13 @@ void TcpServer::TcpServerData::deliver_inline(Socket* client, unsigned char* buf
 
 void TcpServer::TcpServerData::start_message_thread(Socket* client, unsigned char* buffer, int length)
 {
+    reap_finished_threads();
+    if (live_thread_count() >= max_client_threads) {
+        log_refused(max_client_threads);
+        core->kill_socket(client);
+        delete[] buffer;
+        return;
+    }
     Params* p = new_record(client);
     if (p) {
         p->client_proc = client_proc;
@@ -361,8 +493,25 @@ void TcpServer::TcpServerData::accept_waiting_client()
                  "socket %d released: too many clients without data.", waiting.front()->fd);
         core->kill_socket(waiting.front());
         waiting.pop_front();
+        waiting_since.pop_front();
     }
     waiting.push_back(client);
+    waiting_since.push_back(Clock::now());
+}
+
+// Clients that have sent nothing for the idle timeout go, oldest first.
+void TcpServer::TcpServerData::drop_idle_clients()
+{
+    if (idle_timeout_ms <= 0)
+        return;
+    const Clock::time_point limit = Clock::now() - std::chrono::milliseconds(idle_timeout_ms);
+    while (!waiting.empty() && waiting_since.front() <= limit) {
+        log_line(LOG_LEVEL_DEBUG, "morva::TcpServer::run()", "socket %d released: idle for %d ms.",
+                 waiting.front()->fd, idle_timeout_ms);
+        core->kill_socket(waiting.front());
+        waiting.pop_front();
+        waiting_since.pop_front();
+    }
 }
 
 int TcpServer::TcpServerData::session_loop()
@@ -396,20 +545,19 @@ void TcpServer::TcpServerData::start_session_thread(Socket* client)
 {
     ThreadLockGuard guard(lock);
     Params** slot = nullptr;
+    int used = 0;
     for (Params*& p : threads) {
-        if (!p) {
+        if (p)
+            ++used;
+        else if (!slot)
             slot = &p;
-            break;
-        }
     }
-    if (!slot) {
-        log_line(LOG_LEVEL_ERROR, "morva::TcpServer::run()",
-                 "unable to handle new TCP connection: max client threads (%d) "
-                 "reached.",
-                 kMaxClientThreads);
+    if (!slot || used >= max_client_threads) {
+        log_refused(max_client_threads);
         core->kill_socket(client);
         return;
     }
+    apply_idle_timeout(client, idle_timeout_ms);
     Params* p = new_record(client);
     if (p) {
         p->client_proc_v2 = client_proc_v2;
@@ -476,54 +624,70 @@ void TcpServer::set_stop_message(const char* message)
 
 const char* TcpServer::get_stop_message() const { return m_data->stop_message; }
 
-int TcpServer::run(unsigned short port)
+void TcpServer::set_max_client_threads(int count)
 {
-    if (!m_data->begin_loop(port))
-        return 0;
-    int result = m_data->message_loop();
-    m_data->end_loop();
-    return result;
+    m_data->max_client_threads = count < 1 || count > kMaxClientThreads ? kMaxClientThreads : count;
 }
 
-int TcpServer::run_v2(unsigned short port)
+int TcpServer::get_max_client_threads() const { return m_data->max_client_threads; }
+
+void TcpServer::set_idle_timeout_ms(int milliseconds)
 {
-    if (!m_data->begin_loop(port))
+    m_data->idle_timeout_ms = milliseconds < 0 ? 0 : milliseconds;
+}
+
+int TcpServer::get_idle_timeout_ms() const { return m_data->idle_timeout_ms; }
+
+void TcpServer::set_bind_address(const char* address) { m_data->bind_address = address ? address : ""; }
+
+const char* TcpServer::get_bind_address() const { return m_data->bind_address.c_str(); }
+
+int TcpServer::run(unsigned short port) { return run_loop(port, false); }
+
+int TcpServer::run_v2(unsigned short port) { return run_loop(port, true); }
+
+int TcpServer::run_loop(unsigned short port, bool sessions)
+{
+    TcpServerData* d = m_data;
+    if (!d->claim_loop()) {
+        log_line(LOG_LEVEL_ERROR, "morva::TcpServer::run()", "server %d is already running a loop.", d->id);
         return 0;
-    int result = m_data->session_loop();
-    m_data->end_loop();
+    }
+    int result = 0;
+    if (d->begin_loop(port)) {
+        result = sessions ? d->session_loop() : d->message_loop();
+        d->end_loop();
+    }
+    // Last touch of the server: a waiting stop() may destroy it next.
+    d->release_loop();
     return result;
 }
 
 int TcpServer::send_stop_message()
 {
     TcpServerData* d = m_data;
-    if (!d->core)
-        return 0;
     unsigned short port = 0;
-    {
-        // Under the lock the loop cannot release its listening socket, so
-        // a loop found here is one that this call stops.
-        ThreadLockGuard guard(d->lock);
-        if (!d->listening || d->listening->fd <= 0)
-            return 0;
-        port = d->listening->local_addr.port;
-        d->stop_requested = true;
-        if (d->serving)
-            d->core->shutdown_socket(d->serving);
-        for (Params* p : d->threads)
-            if (p)
-                wake_client(p);
-        for (Params* p : d->message_threads)
-            wake_client(p);
-    }
-    // The loop also looks at the flag between short waits: without the
-    // wake-up connection it ends all the same, only a little later.
-    Socket* wake = d->core->create_socket(SOCKET_TYPE_STREAM, SOCKET_PROTOCOL_TCP);
-    if (!wake)
-        return 1;
-    d->core->connect_socket(wake, kLoopbackHostName, port);
-    d->core->kill_socket(wake);
+    if (!d->request_stop(&port))
+        return 0;
+    d->wake_loop(port);
     return 1;
+}
+
+// A loop still running, or still starting, is told to stop and waited for,
+// so that nothing it uses goes away under it.
+void TcpServer::end_running_loop()
+{
+    TcpServerData* d = m_data;
+    std::unique_lock<std::mutex> guard(d->loop_mutex);
+    while (d->loop_active) {
+        d->stop_requested = true;
+        guard.unlock();
+        unsigned short port = 0;
+        if (d->request_stop(&port))
+            d->wake_loop(port);
+        guard.lock();
+        d->loop_ended.wait_for(guard, std::chrono::milliseconds(100), [d] { return !d->loop_active; });
+    }
 }
 
 int TcpServer::cleanup_client_threads()
@@ -547,6 +711,15 @@ int TcpServer::cleanup_client_threads()
 
 int TcpServer::stop()
 {
+    TcpServerData* d = m_data;
+    if (d->loop_runs_here()) {
+        // Called from a callback the loop is running inline: the loop ends
+        // once the callback returns, and the rest must wait for another
+        // stop() from outside the loop.
+        d->stop_requested = true;
+        return 1;
+    }
+    end_running_loop();
     cleanup_client_threads();
     if (!m_data->core)
         return 1;

@@ -46,10 +46,23 @@ struct TcpServerClientThreadParams {
 // Accept loop on one TCP port handing each connection to a host callback,
 // on the loop's thread or on a thread of its own. Run it on a thread of the
 // host's; stop it with a stop message from a client or with
-// send_stop_message() from another thread, then call stop().
+// send_stop_message() from another thread, then call stop(). stop() and
+// the destructor also end a loop that is still running, and wait for it.
+//
+// Who can stop it: any peer that can reach the port and sends the stop
+// message. By default the server listens on every interface, so keep the
+// port behind a firewall, bind it to the loopback address with
+// set_bind_address("127.0.0.1"), or change the stop message to a secret
+// with set_stop_message().
+//
+// Limits against slow or hostile clients: at most get_max_client_threads()
+// client threads at a time (connections past it are closed at once), and
+// a client silent for get_idle_timeout_ms() is dropped while it waits to
+// be read, or has its callback's blocking reads and writes fail.
 class TcpServer {
 public:
     static constexpr int kMaxClientThreads = 128;
+    static constexpr int kDefaultIdleTimeoutMs = 30000;
     static constexpr int kStopMessageSize = 128;
     // Connections accepted by run() that have sent nothing yet. Past this
     // many the oldest is dropped, so idle clients cannot use up descriptors.
@@ -70,6 +83,19 @@ public:
     void set_stop_message(const char* message);
     const char* get_stop_message() const;
 
+    // Most client threads running at once, for either form: 1 to
+    // kMaxClientThreads (the default); other values give the default.
+    void set_max_client_threads(int count);
+    int get_max_client_threads() const;
+    // How long a client may stay silent; 0 waits for ever.
+    void set_idle_timeout_ms(int milliseconds);
+    int get_idle_timeout_ms() const;
+    // IPv4 address or host name to listen on, taken at the next run; null
+    // or empty (the default) listens on every interface.
+    void set_bind_address(const char* address);
+    const char* get_bind_address() const;
+
+    // One loop at a time: a second run while one is active returns 0.
     int run(unsigned short port);
     int run_v2(unsigned short port);
 
@@ -80,6 +106,9 @@ public:
     struct TcpServerData;
 
 private:
+    int run_loop(unsigned short port, bool sessions);
+    void end_running_loop();
+
     TcpServerData* m_data;
 };
 

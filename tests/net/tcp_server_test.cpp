@@ -534,11 +534,15 @@ TEST_P(TcpServerLoadTest, ManyClientsEachMessageDeliveredOnceNothingLeft)
         server.set_client_proc(net_test::record_message, &inbox);
     ServerThread loop(server, second_form ? ServerThread::second_form : ServerThread::first_form);
     ASSERT_TRUE(loop.start());
+    // The first form cannot tell a client that it was refused for want of a
+    // thread: keep its clients, each with at most a closing thread beside
+    // its live one, within the cap.
+    const int client_count = second_form ? kLoadClients : TcpServer::kMaxClientThreads / 2;
 
     std::atomic<int> failures{0};
     std::atomic<int> refusals{0};
     std::vector<std::thread> clients;
-    for (int c = 0; c < kLoadClients; ++c) {
+    for (int c = 0; c < client_count; ++c) {
         clients.emplace_back([&, c] {
             int refused = 0;
             for (int i = 0; i < kLoadConnections; ++i)
@@ -550,7 +554,7 @@ TEST_P(TcpServerLoadTest, ManyClientsEachMessageDeliveredOnceNothingLeft)
     for (std::thread& t : clients)
         t.join();
     EXPECT_EQ(failures.load(), 0);
-    ASSERT_TRUE(inbox.wait_size(kLoadClients * kLoadConnections));
+    ASSERT_TRUE(inbox.wait_size(static_cast<size_t>(client_count * kLoadConnections)));
     EXPECT_EQ(server.send_stop_message(), 1);
     EXPECT_EQ(loop.join(), 0);
     EXPECT_EQ(server.stop(), 1);
@@ -558,7 +562,7 @@ TEST_P(TcpServerLoadTest, ManyClientsEachMessageDeliveredOnceNothingLeft)
     std::vector<std::string> got = inbox.messages;
     std::sort(got.begin(), got.end());
     std::vector<std::string> expected;
-    for (int c = 0; c < kLoadClients; ++c)
+    for (int c = 0; c < client_count; ++c)
         for (int i = 0; i < kLoadConnections; ++i)
             expected.push_back(load_message(c, i));
     std::sort(expected.begin(), expected.end());
