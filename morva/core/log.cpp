@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <pthread.h>
+
 #include <map>
 #include <string>
 
@@ -38,6 +40,55 @@ tm local_now()
     localtime_r(&now, &t);
     return t;
 }
+
+// Many threads write entries while the host's thread may start or stop the
+// manager: entries pass the gate shared, start, stop and changes to the log
+// list exclusively. A waiting writer goes first, so a stop is not held off
+// for ever by threads that never stop logging.
+class EntryGate {
+public:
+    EntryGate()
+    {
+        pthread_rwlockattr_t attr;
+        pthread_rwlockattr_init(&attr);
+        pthread_rwlockattr_setkind_np(&attr, PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP);
+        pthread_rwlock_init(&m_lock, &attr);
+        pthread_rwlockattr_destroy(&attr);
+    }
+    ~EntryGate() { pthread_rwlock_destroy(&m_lock); }
+    EntryGate(const EntryGate&) = delete;
+    EntryGate& operator=(const EntryGate&) = delete;
+
+    void lock() { pthread_rwlock_wrlock(&m_lock); }
+    void unlock() { pthread_rwlock_unlock(&m_lock); }
+    void lock_shared() { pthread_rwlock_rdlock(&m_lock); }
+    void unlock_shared() { pthread_rwlock_unlock(&m_lock); }
+
+private:
+    pthread_rwlock_t m_lock;
+};
+
+class SharedPass {
+public:
+    explicit SharedPass(EntryGate& gate) : m_gate(gate) { m_gate.lock_shared(); }
+    ~SharedPass() { m_gate.unlock_shared(); }
+    SharedPass(const SharedPass&) = delete;
+    SharedPass& operator=(const SharedPass&) = delete;
+
+private:
+    EntryGate& m_gate;
+};
+
+class ExclusivePass {
+public:
+    explicit ExclusivePass(EntryGate& gate) : m_gate(gate) { m_gate.lock(); }
+    ~ExclusivePass() { m_gate.unlock(); }
+    ExclusivePass(const ExclusivePass&) = delete;
+    ExclusivePass& operator=(const ExclusivePass&) = delete;
+
+private:
+    EntryGate& m_gate;
+};
 
 } // namespace
 
@@ -243,6 +294,42 @@ struct LogMgr::LogMgrData {
     std::string default_filename;
     Log* default_log = nullptr;
     std::map<std::string, Log*> logs;
+    // No entry reaches a log that start, stop or kill_log is changing.
+    EntryGate guard;
+
+    void write_default(LOG_LEVEL level, const char* text, bool plain)
+    {
+        SharedPass pass(guard);
+        if (!text || !default_log)
+            return;
+        if (plain)
+            default_log->simple_trace(level, text);
+        else
+            default_log->trace(level, text);
+    }
+
+    bool default_passes(LOG_LEVEL level)
+    {
+        SharedPass pass(guard);
+        return default_log && default_log->passes(level);
+    }
+
+    Log* create_log(const char* filename, bool enabled)
+    {
+        // A second stream on the same file would truncate the first one's lines.
+        auto existing = logs.find(filename);
+        if (existing != logs.end())
+            return existing->second;
+        Log* log = new Log;
+        if (enabled)
+            log->enable();
+        else
+            log->disable();
+        log->set_filename(filename);
+        log->set_append_mode(false);
+        logs[filename] = log;
+        return log;
+    }
 };
 
 LogMgr::LogMgr() : m_data(new LogMgrData) {}
@@ -263,17 +350,19 @@ LogMgr* LogMgr::get() { return getptr(); }
 
 int LogMgr::start(const char* filename, bool enabled)
 {
+    ExclusivePass pass(m_data->guard);
     if (m_data->started)
         return 1;
     m_data->default_filename = filename ? filename : kDefaultLogFilename;
     if (!m_data->default_log)
-        m_data->default_log = create_log(m_data->default_filename.c_str(), enabled);
+        m_data->default_log = m_data->create_log(m_data->default_filename.c_str(), enabled);
     m_data->started = m_data->default_log != nullptr;
     return m_data->started ? 1 : 0;
 }
 
 int LogMgr::stop()
 {
+    ExclusivePass pass(m_data->guard);
     if (!m_data->started)
         return 1;
     m_data->default_log = nullptr;
@@ -289,25 +378,15 @@ int LogMgr::stop()
 
 Log* LogMgr::create_log(const char* filename, bool enabled)
 {
+    ExclusivePass pass(m_data->guard);
     if (!filename)
         return m_data->default_log;
-    // A second stream on the same file would truncate the first one's lines.
-    auto existing = m_data->logs.find(filename);
-    if (existing != m_data->logs.end())
-        return existing->second;
-    Log* log = new Log;
-    if (enabled)
-        log->enable();
-    else
-        log->disable();
-    log->set_filename(filename);
-    log->set_append_mode(false);
-    m_data->logs[filename] = log;
-    return log;
+    return m_data->create_log(filename, enabled);
 }
 
 bool LogMgr::kill_log(Log* log)
 {
+    ExclusivePass pass(m_data->guard);
     if (!log || log == m_data->default_log)
         return false;
     auto it = m_data->logs.find(log->get_filename());
@@ -319,42 +398,30 @@ bool LogMgr::kill_log(Log* log)
     return true;
 }
 
-Log* LogMgr::get_default_log() { return m_data->default_log; }
-
-void LogMgr::trace(const char* text)
+Log* LogMgr::get_default_log()
 {
-    if (text && m_data->default_log)
-        m_data->default_log->trace(LOG_LEVEL_INFO, text);
+    SharedPass pass(m_data->guard);
+    return m_data->default_log;
 }
 
-void LogMgr::trace_warning(const char* text)
-{
-    if (text && m_data->default_log)
-        m_data->default_log->trace(LOG_LEVEL_WARNING, text);
-}
+void LogMgr::trace(const char* text) { m_data->write_default(LOG_LEVEL_INFO, text, false); }
 
-void LogMgr::trace_error(const char* text)
-{
-    if (text && m_data->default_log)
-        m_data->default_log->trace(LOG_LEVEL_ERROR, text);
-}
+void LogMgr::trace_warning(const char* text) { m_data->write_default(LOG_LEVEL_WARNING, text, false); }
 
-void LogMgr::trace_debug(const char* text)
-{
-    if (text && m_data->default_log)
-        m_data->default_log->trace(LOG_LEVEL_DEBUG, text);
-}
+void LogMgr::trace_error(const char* text) { m_data->write_default(LOG_LEVEL_ERROR, text, false); }
 
-void LogMgr::simple_trace(const char* text)
-{
-    if (text && m_data->default_log)
-        m_data->default_log->simple_trace(LOG_LEVEL_INFO, text);
-}
+void LogMgr::trace_debug(const char* text) { m_data->write_default(LOG_LEVEL_DEBUG, text, false); }
+
+void LogMgr::simple_trace(const char* text) { m_data->write_default(LOG_LEVEL_INFO, text, true); }
+
+void LogMgr::trace_at(LOG_LEVEL level, const char* text) { m_data->write_default(level, text, false); }
+
+bool LogMgr::passes(LOG_LEVEL level) { return m_data->default_passes(level); }
 
 void LogMgr::vformat_to(void (LogMgr::*target)(const char*), LOG_LEVEL level, const char* fmt, va_list args)
 {
-    Log* log = m_data->default_log;
-    if (!fmt || !log || !log->passes(level))
+    // Checked again when the text is written: the log may stop in between.
+    if (!fmt || !m_data->default_passes(level))
         return;
     // Each call formats into its own buffer, so these are safe from any thread.
     char text[kFormatBufferSize];

@@ -70,6 +70,10 @@ public:
     void trace_error(const char* text);
     void trace_debug(const char* text);
     void simple_trace(const char* text);
+    // A stamped entry of any level in the default log; nothing without one.
+    void trace_at(LOG_LEVEL level, const char* text);
+    // True when the default log exists and would write an entry of this level.
+    bool passes(LOG_LEVEL level);
 
     void tracef(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
     void tracef_warning(const char* fmt, ...) __attribute__((format(printf, 2, 3)));

@@ -10,37 +10,30 @@ namespace {
 // The log's own line buffer is this large, so a longer text would be cut there anyway.
 constexpr size_t kTextBufferSize = 65536;
 
-Log* default_log_for(LOG_LEVEL level)
-{
-    Log* log = LogMgr::get()->get_default_log();
-    if (!log || !log->passes(level))
-        return nullptr;
-    return log;
-}
-
-void write(Log* log, LOG_LEVEL level, const char* tag, const char* text)
+// Through the manager, which lets no entry reach a log that another thread
+// is stopping.
+void write(LOG_LEVEL level, const char* tag, const char* text)
 {
     if (!tag || !tag[0]) {
-        log->trace(level, text);
+        LogMgr::get()->trace_at(level, text);
         return;
     }
     std::string line(tag);
     line += " - ";
     line += text;
-    log->trace(level, line.c_str());
+    LogMgr::get()->trace_at(level, line.c_str());
 }
 
 } // namespace
 
 void log_vline(LOG_LEVEL level, const char* tag, const char* fmt, va_list args)
 {
-    Log* log = fmt ? default_log_for(level) : nullptr;
-    if (!log)
+    if (!fmt || !LogMgr::get()->passes(level))
         return;
     // Each call formats into its own buffer, so any thread may log.
     char text[kTextBufferSize];
     vsnprintf(text, sizeof(text), fmt, args);
-    write(log, level, tag, text);
+    write(level, tag, text);
 }
 
 void log_line(LOG_LEVEL level, const char* tag, const char* fmt, ...)
@@ -53,9 +46,8 @@ void log_line(LOG_LEVEL level, const char* tag, const char* fmt, ...)
 
 void log_text(LOG_LEVEL level, const char* tag, const char* text)
 {
-    Log* log = text ? default_log_for(level) : nullptr;
-    if (log)
-        write(log, level, tag, text);
+    if (text && LogMgr::get()->passes(level))
+        write(level, tag, text);
 }
 
 } // namespace morva
