@@ -330,7 +330,7 @@ int RenderTargetOpenGL::create_render_buffer_target(int width, int height, PIXEL
 
 int RenderTargetOpenGL::activate()
 {
-    if (!m_gl || !m_gl->glGenFramebuffers || !m_gl->glBindFramebuffer)
+    if (!m_gl || !m_gl->glGenFramebuffers || !m_gl->glBindFramebuffer || !gl_context_current())
         return 0;
     if (!m_fbo)
         m_gl->glGenFramebuffers(1, &m_fbo);

@@ -27,7 +27,7 @@ MeshGl mesh_gl(const MORVA_Renderer_OpenGL_Func* gl, RendererOpenGL::RendererOpe
 
 int RendererOpenGL::vertex_buffer_prepare(MeshData* data)
 {
-    if (!data) {
+    if (!data || !gl_context_current()) {
         return 0;
     }
     const MeshGl m = mesh_gl(m_gl, m_data, m_forced_usage_vertex, m_forced_usage_index, getid());
@@ -39,7 +39,7 @@ int RendererOpenGL::vertex_buffer_prepare(MeshData* data)
 
 int RendererOpenGL::vertex_buffer_prepare_separate_arrays(MeshData* data)
 {
-    if (!data) {
+    if (!data || !gl_context_current()) {
         return 0;
     }
     const MeshGl m = mesh_gl(m_gl, m_data, m_forced_usage_vertex, m_forced_usage_index, getid());

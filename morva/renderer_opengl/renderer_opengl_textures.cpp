@@ -66,7 +66,7 @@ struct Backend {
     RendererOpenGL::RendererOpenGLData& data;
     RendererOpenGL& renderer;
 
-    bool ready() const { return gl.glActiveTexture != nullptr; }
+    bool ready() const { return gl.glActiveTexture != nullptr && gl_context_current(); }
 
     void select_unit(size_t unit)
     {

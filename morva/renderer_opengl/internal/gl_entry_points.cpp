@@ -88,4 +88,6 @@ void* MORVA_Renderer_OpenGL_Func::entry_point(int i) const
     return found;
 }
 
+bool gl_context_current() { return glXGetCurrentContext() != nullptr; }
+
 } // namespace morva

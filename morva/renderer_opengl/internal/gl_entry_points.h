@@ -22,6 +22,12 @@ extern bool g_morva_display_gl_func_ptr;
 // feature decisions belong to GlFeatures.
 void* _morva_get_proc_address(const char* name);
 
+// True when the calling thread has an OpenGL context current. Without one
+// (its render window killed, or never initialised) the driver drops every
+// call without a word, so operations that create or bind objects check
+// first and fail rather than report a success that never happened.
+bool gl_context_current();
+
 // Every entry point of the table, in table order: X(pointer type, name).
 #define MORVA_GL_ENTRY_POINTS(X)                                                                             \
     X(PFNGLDRAWARRAYSINSTANCEDARBPROC, glDrawArraysInstancedARB)                                             \
