@@ -62,7 +62,9 @@
 #include <morva/renderer_opengl/renderer_opengl_state.h>
 #include <morva/renderer_opengl/renderer_types.h>
 #include <morva/scene/camera.h>
+#include <morva/scene/hud.h>
 #include <morva/scene/light.h>
+#include <morva/scene/mad_led_bar.h>
 #include <morva/scene/model.h>
 #include <morva/scene/node.h>
 #include <morva/scene/node_type.h>
@@ -74,6 +76,7 @@
 #include <morva/scene/scene_mgr.h>
 #include <morva/scene/scene_renderer.h>
 #include <morva/scene/tripod.h>
+#include <morva/scene/tripod_visualizer.h>
 #include <morva/scene/viewport.h>
 #include <morva/scene/window.h>
 #include <morva/shading/gpu_program.h>

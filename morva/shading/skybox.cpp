@@ -1,5 +1,7 @@
 #include <morva/shading/skybox.h>
 
+#include <morva/core/internal/held_resource.h>
+
 #include <morva/geometry/mesh_quad.h>
 #include <morva/math/mat4.h>
 #include <morva/renderer_opengl/renderer.h>
@@ -63,20 +65,6 @@ constexpr const char* kGl3PixelStage = "#version 150\n"
                                        "uv.x *= -1.0;\n"
                                        "  Out_Color = texture(cubemap, normalize(uv.xyz)); \n"
                                        "}";
-
-// Releases the holder's reference and, when the manager still lists the
-// resource and someone else holds it too, the manager's reference.
-template <class Mgr, class Release>
-void let_go(Resource* resource, Mgr* mgr, Renderer* renderer, Release release)
-{
-    if (!resource) {
-        return;
-    }
-    const bool listed = mgr->has_resource(resource);
-    if (resource->release(renderer, nullptr) > 0 && listed) {
-        release(resource);
-    }
-}
 
 } // namespace
 
