@@ -192,6 +192,16 @@ public:
     int vertex_buffer_usage = 0;
     int index_buffer_usage = 0;
 
+    // The counts the vertex and instance blocks were placed for, and the
+    // bytes of instance storage. A mesh whose counts change gets storage
+    // that holds them and attribute pointers at the blocks' new places.
+    size_t vertex_buffer_vertices = 0;
+    size_t vertex_buffer_user_attribs = 0;
+    size_t instance_buffer_size = 0;
+    size_t instance_buffer_instances = 0;
+    // Which of the five instance arrays had a block (bit i: array i).
+    unsigned int instance_buffer_arrays = 0;
+
     bool faces_dirty = false;
     bool positions_dirty = false;
     bool normals_dirty = false;

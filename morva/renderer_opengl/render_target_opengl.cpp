@@ -1,6 +1,7 @@
 #include <morva/renderer_opengl/render_target_opengl.h>
 
 #include <morva/renderer_opengl/internal/gl_entry_points.h>
+#include <morva/renderer_opengl/internal/gl_errors.h>
 #include <morva/renderer_opengl/internal/renderer_opengl_texture_formats.h>
 #include <morva/renderer_opengl/renderer_opengl_state.h>
 
@@ -108,7 +109,10 @@ int RenderTargetOpenGL::create_target_rect_v2(int width, int height, PIXEL_FORMA
     if (!m_gl)
         return 0;
     m_rectangle = true;
-    // Rectangle textures have no multisampled form.
+    // Rectangle textures have no multisampled form; a count left from an
+    // earlier multisampled create would send reads, resizes and binds down
+    // the multisampled paths.
+    m_samples = 0;
     return _create_target(GL_TEXTURE_RECTANGLE, width, height, format, num_color_targets, linear_filtering,
                           clamp, 0);
 }
@@ -367,10 +371,12 @@ int RenderTargetOpenGL::clear_depth_buffer(float depth)
 
 int RenderTargetOpenGL::read_color(unsigned int format, unsigned char* pixels)
 {
-    // Multisampled textures and renderbuffers cannot be read as a texture
-    // image: resolve into a plain target first.
-    if (!m_gl || !pixels || m_samples > 0 || m_first_color_texture == 0)
+    // Multisampled textures and renderbuffers cannot be read directly:
+    // resolve into a plain target first.
+    if (!m_gl || !pixels || m_samples > 0)
         return 0;
+    if (m_first_color_texture == 0)
+        return read_color_renderbuffer(format, pixels);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     const unsigned int target = texture_target();
     glBindTexture(target, m_first_color_texture);
@@ -378,6 +384,24 @@ int RenderTargetOpenGL::read_color(unsigned int format, unsigned char* pixels)
         m_ctx->texture_units[m_ctx->active_texture_unit].texture = m_first_color_texture;
     glGetTexImage(target, 0, format, GL_UNSIGNED_BYTE, pixels);
     return 1;
+}
+
+// Renderbuffers have no image to get: their pixels are read through the
+// framebuffer, whose read binding is given back afterwards.
+int RenderTargetOpenGL::read_color_renderbuffer(unsigned int format, unsigned char* pixels)
+{
+    if (m_color_renderbuffer_count == 0 || !m_fbo || !m_gl->glBindFramebuffer)
+        return 0;
+    GLint previous = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+    m_gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl_discard_errors();
+    glReadPixels(0, 0, m_width, m_height, format, GL_UNSIGNED_BYTE, pixels);
+    const bool read = gl_take_error() == GL_NO_ERROR;
+    m_gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previous));
+    return read ? 1 : 0;
 }
 
 int RenderTargetOpenGL::read_color_pixmap_rgb_u8(unsigned char* pixels) { return read_color(GL_RGB, pixels); }
@@ -391,6 +415,21 @@ int RenderTargetOpenGL::resize(int width, int height)
 {
     if (!m_gl || width <= 0 || height <= 0)
         return 0;
+    const int old_width = m_width;
+    const int old_height = m_height;
+    gl_discard_errors();
+    store_storage(width, height);
+    if (gl_take_error() == GL_NO_ERROR)
+        return 1;
+    // The driver refused the size (beyond its limits, or storage it cannot
+    // make): the target goes back to the size it reports.
+    store_storage(old_width, old_height);
+    gl_discard_errors();
+    return 0;
+}
+
+void RenderTargetOpenGL::store_storage(int width, int height)
+{
     m_width = width;
     m_height = height;
     const unsigned int internal_format = m_color_internal_format;
@@ -399,11 +438,10 @@ int RenderTargetOpenGL::resize(int width, int height)
     if (m_depth_renderbuffer)
         store_renderbuffer(m_depth_renderbuffer, GL_DEPTH_COMPONENT);
     if (m_color_texture_count == 0 && m_depth_texture == 0)
-        return 1;
+        return;
 
-    unsigned int target = m_rectangle ? GL_TEXTURE_RECTANGLE : GL_TEXTURE_2D;
-    if (m_samples > 0)
-        target = GL_TEXTURE_2D_MULTISAMPLE;
+    // The textures are re-stored on the target they were made for.
+    const unsigned int target = texture_target();
     m_gl->glActiveTexture(GL_TEXTURE0);
     if (m_ctx)
         m_ctx->active_texture_unit = 0;
@@ -413,7 +451,6 @@ int RenderTargetOpenGL::resize(int width, int height)
         store_depth_texture(target, m_depth_texture);
     glBindTexture(target, 0);
     forget_unit0();
-    return 1;
 }
 
 int RenderTargetOpenGL::kill()

@@ -63,6 +63,9 @@ private:
     bool check_complete(const char* origin);
     void forget_unit0();
     int read_color(unsigned int format, unsigned char* pixels);
+    int read_color_renderbuffer(unsigned int format, unsigned char* pixels);
+    // (Re)allocates every attachment at the given size, which it stores.
+    void store_storage(int width, int height);
     // GL_CLAMP where the context still has it, GL_CLAMP_TO_EDGE otherwise.
     unsigned int clamp_mode() const;
     unsigned int texture_target() const;

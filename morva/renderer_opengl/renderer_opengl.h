@@ -38,7 +38,9 @@ public:
     int kill_all_render_windows() override;
     int reset_render_states() override;
 
-    // Render targets.
+    // Render targets. The renderer keeps every target it creates until the
+    // host kills it (one by one or all at once); its destructor kills none,
+    // so a host kills its targets while their context is still current.
     RenderTarget* create_render_target() override;
     int kill_render_target(RenderTarget* rt) override;
     int kill_render_target(int id) override;
@@ -53,6 +55,10 @@ public:
     int fbo_copy_color_buffer_to_bound_fbo(unsigned int src, int width, int height, size_t index) override;
     int fbo_blit(unsigned int src, int sx0, int sy0, int sx1, int sy1, unsigned int dst, int dx0, int dy0,
                  int dx1, int dy1, bool color, bool depth) override;
+    // Colour is always resolved; depth only when both framebuffers have
+    // depth of the same format (a window's depth often differs from a
+    // target's). 0 when the driver refuses the copy, e.g. a multisampled
+    // source resolved into a rectangle of another size.
     int fbo_resolve_multisampling(unsigned int src, int width, int height, unsigned int dst, int dst_width,
                                   int dst_height) override;
 

@@ -16,11 +16,13 @@ GLenum forced_usage(BUFFER_OBJECT_USAGE usage)
     return usage == BUFFER_OBJECT_USAGE_DEFAULT ? 0 : _convert_bufer_object_usage(usage);
 }
 
-MeshGl mesh_gl(const MORVA_Renderer_OpenGL_Func* gl, RendererOpenGL::RendererOpenGLData* data,
-               BUFFER_OBJECT_USAGE vertex_usage, BUFFER_OBJECT_USAGE index_usage, int renderer_id)
+MeshGl mesh_gl(RendererOpenGL* renderer, const MORVA_Renderer_OpenGL_Func* gl,
+               RendererOpenGL::RendererOpenGLData* data, BUFFER_OBJECT_USAGE vertex_usage,
+               BUFFER_OBJECT_USAGE index_usage, int renderer_id)
 {
-    return MeshGl{gl, &renderer_features(data), forced_usage(vertex_usage), forced_usage(index_usage),
-                  renderer_id};
+    return MeshGl{
+        gl,      &renderer_features(data), forced_usage(vertex_usage), forced_usage(index_usage), renderer_id,
+        renderer};
 }
 
 } // namespace
@@ -30,7 +32,7 @@ int RendererOpenGL::vertex_buffer_prepare(MeshData* data)
     if (!data || !gl_context_current()) {
         return 0;
     }
-    const MeshGl m = mesh_gl(m_gl, m_data, m_forced_usage_vertex, m_forced_usage_index, getid());
+    const MeshGl m = mesh_gl(this, m_gl, m_data, m_forced_usage_vertex, m_forced_usage_index, getid());
     if (data->use_generic_vertex_attribs) {
         return vertex_buffer_prepare_gl3(m, data);
     }
@@ -42,7 +44,7 @@ int RendererOpenGL::vertex_buffer_prepare_separate_arrays(MeshData* data)
     if (!data || !gl_context_current()) {
         return 0;
     }
-    const MeshGl m = mesh_gl(m_gl, m_data, m_forced_usage_vertex, m_forced_usage_index, getid());
+    const MeshGl m = mesh_gl(this, m_gl, m_data, m_forced_usage_vertex, m_forced_usage_index, getid());
     if (data->use_generic_vertex_attribs) {
         return vertex_buffer_prepare_gl3(m, data);
     }
@@ -54,7 +56,7 @@ void RendererOpenGL::vertex_buffer_draw(MeshData* data)
     if (!data) {
         return;
     }
-    const MeshGl m = mesh_gl(m_gl, m_data, m_forced_usage_vertex, m_forced_usage_index, getid());
+    const MeshGl m = mesh_gl(this, m_gl, m_data, m_forced_usage_vertex, m_forced_usage_index, getid());
     if (data->use_generic_vertex_attribs) {
         vertex_buffer_draw_gl3(m, data);
         return;
@@ -69,7 +71,7 @@ int RendererOpenGL::vertex_buffer_finish(MeshData* data)
     if (!data) {
         return 0;
     }
-    const MeshGl m = mesh_gl(m_gl, m_data, m_forced_usage_vertex, m_forced_usage_index, getid());
+    const MeshGl m = mesh_gl(this, m_gl, m_data, m_forced_usage_vertex, m_forced_usage_index, getid());
     if (data->use_generic_vertex_attribs) {
         return vertex_buffer_finish_gl3(m, data);
     }
@@ -87,7 +89,7 @@ int RendererOpenGL::vertex_buffer_kill(MeshData* data)
     if (!data->check_thread() || !check_thread()) {
         return 0;
     }
-    const MeshGl m = mesh_gl(m_gl, m_data, m_forced_usage_vertex, m_forced_usage_index, getid());
+    const MeshGl m = mesh_gl(this, m_gl, m_data, m_forced_usage_vertex, m_forced_usage_index, getid());
     if (data->use_generic_vertex_attribs) {
         return vertex_buffer_kill_gl3(m, data);
     }
@@ -99,7 +101,7 @@ int RendererOpenGL::vertex_buffer_resize(MeshData* data)
     if (!data || data->separate_arrays || !data->vertex_buffer_id) {
         return 0;
     }
-    const MeshGl m = mesh_gl(m_gl, m_data, m_forced_usage_vertex, m_forced_usage_index, getid());
+    const MeshGl m = mesh_gl(this, m_gl, m_data, m_forced_usage_vertex, m_forced_usage_index, getid());
     if (!mesh_buffer_objects_usable(m)) {
         return 0;
     }

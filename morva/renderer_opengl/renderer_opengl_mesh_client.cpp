@@ -114,7 +114,9 @@ int prepare_client_arrays(const MeshGl& m, MeshData* data)
     }
     MeshBufferLayout layout;
     mesh_buffer_layout(data, &layout);
-    mesh_prepare_buffers(m, data, layout, false);
+    if (!mesh_prepare_buffers(m, data, layout, false)) {
+        return 0;
+    }
     set_client_arrays(m, data, layout);
     m.gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh_drawn_index_buffer(data));
     return 1;
@@ -137,8 +139,9 @@ int vertex_buffer_prepare_separate_arrays_gl2(const MeshGl& m, MeshData* data)
 
 void vertex_buffer_draw_gl2(const MeshGl&, MeshData* data)
 {
-    // Nothing prepared, nothing to draw from.
-    if (!data || !data->vertex_buffer_id) {
+    // Nothing prepared (or no storage the last prepare could make),
+    // nothing to draw from.
+    if (!data || !data->vertex_buffer_id || data->vertex_buffer_size == 0) {
         return;
     }
     if (mesh_draws_quad_edges(data)) {

@@ -180,7 +180,9 @@ int vertex_buffer_prepare_gl3(const MeshGl& m, MeshData* data)
     }
     MeshBufferLayout layout;
     mesh_buffer_layout(data, &layout);
-    mesh_prepare_buffers(m, data, layout, true);
+    if (!mesh_prepare_buffers(m, data, layout, true)) {
+        return 0;
+    }
     if (!vertex_arrays) {
         bind_generic_layout(m, data, layout);
         gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh_drawn_index_buffer(data));
@@ -201,8 +203,10 @@ int vertex_buffer_prepare_gl3(const MeshGl& m, MeshData* data)
 
 void vertex_buffer_draw_gl3(const MeshGl& m, MeshData* data)
 {
-    // Nothing prepared, nothing to draw from.
-    if (!data || !data->vertex_buffer_id) {
+    // Nothing prepared (or no storage the last prepare could make),
+    // nothing to draw from.
+    if (!data || !data->vertex_buffer_id || data->vertex_buffer_size == 0 ||
+        (data->instance_buffer_id && data->instance_buffer_size == 0)) {
         return;
     }
     const MORVA_Renderer_OpenGL_Func& gl = *m.gl;

@@ -19,6 +19,7 @@ void delete_buffers(const MeshGl& m, MeshData* data)
     delete_buffer(gl, &data->vertex_buffer_id);
     data->vertex_buffer_size = 0;
     delete_buffer(gl, &data->instance_buffer_id);
+    data->instance_buffer_size = 0;
     delete_buffer(gl, &data->index_buffer_id);
     delete_buffer(gl, &data->quad_edge_buffer_id);
 }

@@ -1,5 +1,8 @@
 #include <morva/renderer_opengl/internal/renderer_opengl_mesh.h>
 
+#include <morva/renderer_opengl/internal/gl_errors.h>
+#include <morva/renderer_opengl/renderer_opengl.h>
+
 #include <algorithm>
 
 namespace morva {
@@ -110,26 +113,72 @@ bool any_instance_dirty(const MeshInstanceArray arrays[kMeshInstanceArrayCount])
     return false;
 }
 
-void create_instance_buffer(const MORVA_Renderer_OpenGL_Func& gl, MeshData* data,
-                            MeshInstanceArray arrays[kMeshInstanceArrayCount])
+unsigned int instance_arrays_with_data(const MeshInstanceArray arrays[kMeshInstanceArrayCount])
 {
-    size_t with_data = 0;
+    unsigned int mask = 0;
     for (int i = 0; i < kMeshInstanceArrayCount; ++i) {
-        with_data += arrays[i].array->data ? 1 : 0;
+        if (arrays[i].array->data) {
+            mask |= 1u << i;
+        }
     }
-    if (with_data == 0) {
-        return;
+    return mask;
+}
+
+size_t bit_count(unsigned int mask)
+{
+    size_t count = 0;
+    for (; mask; mask &= mask - 1) {
+        ++count;
     }
-    const size_t block = data->num_instances * sizeof(vec4);
-    gl.glGenBuffers(1, &data->instance_buffer_id);
-    gl.glBindBuffer(GL_ARRAY_BUFFER, data->instance_buffer_id);
-    gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(block * with_data), nullptr, GL_DYNAMIC_DRAW);
-    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
-    // Fresh storage holds nothing: every array is written once, whether or
-    // not the host marked it.
+    return count;
+}
+
+// Storage of at least `size` bytes for the buffer bound to GL_ARRAY_BUFFER.
+// The driver says no only through its error flags, read here so that a
+// buffer too small for its blocks is never written or drawn from.
+bool allocate_array_storage(const MeshGl& m, size_t size, GLenum usage, const char* what)
+{
+    gl_discard_errors();
+    m.gl->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size), nullptr, usage);
+    const unsigned int error = gl_take_error();
+    if (error == GL_NO_ERROR) {
+        return true;
+    }
+    if (m.renderer) {
+        m.renderer->k_log_error("vertex_buffer_prepare() - no storage of %zu bytes for the %s buffer "
+                                "(OpenGL error 0x%.4X).",
+                                size, what, error);
+    }
+    return false;
+}
+
+// Places the instance blocks for the current count and arrays: new storage
+// when they no longer fit, and every block written again at its new place.
+bool lay_out_instance_buffer(const MeshGl& m, MeshData* data,
+                             MeshInstanceArray arrays[kMeshInstanceArrayCount], unsigned int with_data)
+{
+    const MORVA_Renderer_OpenGL_Func& gl = *m.gl;
+    const size_t size = data->num_instances * sizeof(vec4) * bit_count(with_data);
+    if (!data->instance_buffer_id) {
+        gl.glGenBuffers(1, &data->instance_buffer_id);
+        data->instance_buffer_size = 0;
+    }
+    if (size > data->instance_buffer_size) {
+        gl.glBindBuffer(GL_ARRAY_BUFFER, data->instance_buffer_id);
+        const bool stored = allocate_array_storage(m, size, GL_DYNAMIC_DRAW, "instance");
+        gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+        if (!stored) {
+            data->instance_buffer_size = 0;
+            return false;
+        }
+        data->instance_buffer_size = size;
+    }
+    data->instance_buffer_instances = data->num_instances;
+    data->instance_buffer_arrays = with_data;
     for (int i = 0; i < kMeshInstanceArrayCount; ++i) {
         *arrays[i].dirty = arrays[i].array->data != nullptr;
     }
+    return true;
 }
 
 } // namespace
@@ -207,35 +256,34 @@ void mesh_instance_arrays(MeshData* data, MeshInstanceArray out[kMeshInstanceArr
     out[4] = {&data->instance_miscs, &data->instance_miscs_dirty};
 }
 
-void mesh_create_vertex_buffer(const MORVA_Renderer_OpenGL_Func& gl, MeshData* data,
-                               const MeshBufferLayout& layout, GLenum usage)
+bool mesh_vertex_layout_moved(const MeshData* data)
 {
-    gl.glGenBuffers(1, &data->vertex_buffer_id);
-    gl.glBindBuffer(GL_ARRAY_BUFFER, data->vertex_buffer_id);
-    gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(layout.size), nullptr, usage);
-    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
-    data->vertex_buffer_size = layout.size;
-    mark_all_vertex_data_dirty(data);
+    return data->vertex_buffer_vertices != data->num_vertices ||
+           data->vertex_buffer_user_attribs != data->num_user_attribs;
 }
 
-namespace {
-
-// A mesh whose geometry was rebuilt with another vertex count: the old
-// storage is the wrong size and, for separate arrays, every attribute
-// block has moved. New storage, everything written again, and the vertex
-// array object recorded anew.
-void refit_vertex_buffer(const MeshGl& m, MeshData* data, const MeshBufferLayout& layout, GLenum usage)
+bool mesh_lay_out_vertex_buffer(const MeshGl& m, MeshData* data, const MeshBufferLayout& layout, GLenum usage)
 {
     const MORVA_Renderer_OpenGL_Func& gl = *m.gl;
-    gl.glBindBuffer(GL_ARRAY_BUFFER, data->vertex_buffer_id);
-    gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(layout.size), nullptr, usage);
-    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
-    data->vertex_buffer_size = layout.size;
+    if (!data->vertex_buffer_id) {
+        gl.glGenBuffers(1, &data->vertex_buffer_id);
+        data->vertex_buffer_size = 0;
+    }
+    if (layout.size != data->vertex_buffer_size) {
+        gl.glBindBuffer(GL_ARRAY_BUFFER, data->vertex_buffer_id);
+        const bool stored = allocate_array_storage(m, layout.size, usage, "vertex");
+        gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+        if (!stored) {
+            data->vertex_buffer_size = 0;
+            return false;
+        }
+        data->vertex_buffer_size = layout.size;
+    }
+    data->vertex_buffer_vertices = data->num_vertices;
+    data->vertex_buffer_user_attribs = data->num_user_attribs;
     mark_all_vertex_data_dirty(data);
-    mesh_delete_vertex_array(m, data);
+    return true;
 }
-
-} // namespace
 
 void mesh_upload_vertices(const MORVA_Renderer_OpenGL_Func& gl, MeshData* data,
                           const MeshBufferLayout& layout)
@@ -256,18 +304,27 @@ void mesh_upload_vertices(const MORVA_Renderer_OpenGL_Func& gl, MeshData* data,
     gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
-void mesh_upload_instances(const MORVA_Renderer_OpenGL_Func& gl, MeshData* data)
+bool mesh_upload_instances(const MeshGl& m, MeshData* data, bool* moved)
 {
     if (data->num_instances == 0) {
-        return;
+        return true;
     }
+    const MORVA_Renderer_OpenGL_Func& gl = *m.gl;
     MeshInstanceArray arrays[kMeshInstanceArrayCount];
     mesh_instance_arrays(data, arrays);
-    if (!data->instance_buffer_id) {
-        create_instance_buffer(gl, data, arrays);
+    const unsigned int with_data = instance_arrays_with_data(arrays);
+    if (with_data == 0) {
+        return true;
     }
-    if (!data->instance_buffer_id || !any_instance_dirty(arrays)) {
-        return;
+    if (!data->instance_buffer_id || data->instance_buffer_instances != data->num_instances ||
+        data->instance_buffer_arrays != with_data) {
+        if (!lay_out_instance_buffer(m, data, arrays, with_data)) {
+            return false;
+        }
+        *moved = true;
+    }
+    if (!any_instance_dirty(arrays)) {
+        return true;
     }
     const size_t block = data->num_instances * sizeof(vec4);
     size_t offset = 0;
@@ -285,6 +342,7 @@ void mesh_upload_instances(const MORVA_Renderer_OpenGL_Func& gl, MeshData* data)
         offset += block;
     }
     gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return true;
 }
 
 void mesh_upload_faces(const MORVA_Renderer_OpenGL_Func& gl, MeshData* data, GLenum usage)
@@ -335,23 +393,33 @@ void mesh_upload_quad_edges(const MORVA_Renderer_OpenGL_Func& gl, MeshData* data
     data->quad_edge_upload_needed = false;
 }
 
-void mesh_prepare_buffers(const MeshGl& m, MeshData* data, const MeshBufferLayout& layout, bool instances)
+bool mesh_prepare_buffers(const MeshGl& m, MeshData* data, const MeshBufferLayout& layout, bool instances)
 {
     const MORVA_Renderer_OpenGL_Func& gl = *m.gl;
-    const GLenum vertex_usage = mesh_usage(m.forced_vertex_usage, &data->vertex_buffer_usage);
-    if (!data->vertex_buffer_id) {
-        mesh_create_vertex_buffer(gl, data, layout, vertex_usage);
-        data->renderer_id = m.renderer_id;
-    } else if (data->vertex_buffer_size != layout.size) {
-        refit_vertex_buffer(m, data, layout, vertex_usage);
+    bool moved = false;
+    const bool created = data->vertex_buffer_id == 0;
+    if (created || mesh_vertex_layout_moved(data) || data->vertex_buffer_size != layout.size) {
+        const GLenum usage = mesh_usage(m.forced_vertex_usage, &data->vertex_buffer_usage);
+        if (!mesh_lay_out_vertex_buffer(m, data, layout, usage)) {
+            return false;
+        }
+        moved = !created;
+        if (created) {
+            data->renderer_id = m.renderer_id;
+        }
     }
     mesh_upload_vertices(gl, data, layout);
-    if (instances) {
-        mesh_upload_instances(gl, data);
+    if (instances && !mesh_upload_instances(m, data, &moved)) {
+        return false;
+    }
+    if (moved) {
+        // Its pointers name the blocks' old places: it is recorded anew.
+        mesh_delete_vertex_array(m, data);
     }
     const GLenum index_usage = mesh_usage(m.forced_index_usage, &data->index_buffer_usage);
     mesh_upload_faces(gl, data, index_usage);
     mesh_upload_quad_edges(gl, data, index_usage);
+    return true;
 }
 
 const void* mesh_face_array(const MeshData* data)

@@ -1,11 +1,75 @@
 #include <morva/renderer_opengl/internal/gl_entry_points.h>
+#include <morva/renderer_opengl/internal/gl_errors.h>
 #include <morva/renderer_opengl/internal/renderer_opengl_data.h>
 #include <morva/renderer_opengl/render_target_opengl.h>
 #include <morva/renderer_opengl/renderer_opengl.h>
 
+#include <GL/glx.h>
+
 #include <new>
 
 namespace morva {
+
+namespace {
+
+// Not one of the renderer's table entries: looked up once, here only.
+PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC attachment_query()
+{
+    static const auto query = reinterpret_cast<PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC>(
+        glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glGetFramebufferAttachmentParameteriv")));
+    return query;
+}
+
+struct DepthFormat {
+    bool present = false;
+    GLint depth_bits = 0;
+    GLint stencil_bits = 0;
+    GLint component_type = 0;
+
+    bool operator==(const DepthFormat& o) const
+    {
+        return present == o.present && depth_bits == o.depth_bits && stencil_bits == o.stencil_bits &&
+               component_type == o.component_type;
+    }
+};
+
+// Depth of the framebuffer bound to `target`; the window's framebuffer (0)
+// names its depth buffer differently from a framebuffer object.
+DepthFormat depth_format(PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC query, GLenum target, GLuint fbo)
+{
+    const GLenum attachment = fbo == 0 ? GL_DEPTH : GL_DEPTH_ATTACHMENT;
+    DepthFormat format;
+    GLint type = GL_NONE;
+    query(target, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    if (type == GL_NONE)
+        return format;
+    format.present = true;
+    query(target, attachment, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &format.depth_bits);
+    query(target, attachment, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, &format.stencil_bits);
+    query(target, attachment, GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE, &format.component_type);
+    return format;
+}
+
+// Copying depth between different depth formats is refused as a whole,
+// colour included, so depth goes along only where it can.
+bool depth_formats_match(const MORVA_Renderer_OpenGL_Func& gl, GLuint src, GLuint dst)
+{
+    const PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC query = attachment_query();
+    if (!query)
+        return false;
+    gl_discard_errors();
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, src);
+    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, dst);
+    const DepthFormat read = depth_format(query, GL_READ_FRAMEBUFFER, src);
+    const DepthFormat draw = depth_format(query, GL_DRAW_FRAMEBUFFER, dst);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // A query the driver refused says nothing about the formats.
+    if (gl_take_error() != GL_NO_ERROR)
+        return false;
+    return read.present && draw.present && read == draw;
+}
+
+} // namespace
 
 // Render targets and framebuffer copies.
 
@@ -140,7 +204,18 @@ int RendererOpenGL::fbo_blit(unsigned int src, int sx0, int sy0, int sx1, int sy
 int RendererOpenGL::fbo_resolve_multisampling(unsigned int src, int width, int height, unsigned int dst,
                                               int dst_width, int dst_height)
 {
-    return fbo_blit(src, 0, 0, width, height, dst, 0, 0, dst_width, dst_height, true, true);
+    if (!m_gl->glBlitFramebuffer || !m_gl->glBindFramebuffer ||
+        !renderer_features(m_data).framebuffer_blit() || src == dst)
+        return 0;
+    const bool depth = depth_formats_match(*m_gl, src, dst);
+    gl_discard_errors();
+    if (!fbo_blit(src, 0, 0, width, height, dst, 0, 0, dst_width, dst_height, true, depth))
+        return 0;
+    const unsigned int error = gl_take_error();
+    if (error == GL_NO_ERROR)
+        return 1;
+    k_log_error("fbo_resolve_multisampling() failed: OpenGL error 0x%.4X.", error);
+    return 0;
 }
 
 } // namespace morva

@@ -88,7 +88,11 @@ int OpenCLPluginImpl::initialize()
         return 1;
     log_line(LOG_LEVEL_DEBUG, nullptr, "plugin %s (id=%d) - initialize()", get_name(), get_id());
     m_library_loaded = true;
-    m_library = dlopen(kLibraryName, RTLD_LAZY);
+    // A failed initialisation may have left the library open (an entry
+    // point was missing): a retry works on that handle rather than taking
+    // a second one that nothing would ever close.
+    if (!m_library)
+        m_library = dlopen(kLibraryName, RTLD_LAZY);
     if (!m_library) {
         m_library_loaded = false;
         k_log_error("OpenCL compute layer plugin - unable to load libOpenCL.so.");

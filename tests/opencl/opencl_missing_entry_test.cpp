@@ -33,3 +33,22 @@ TEST(OpenCLMissingEntryPoint, InitializeFailsWithOneLine)
     morva::Kernel::get()->unload_plugin(cl);
     EXPECT_EQ(count_mappings("plugin_morva_opencl_x64"), 0);
 }
+
+TEST(OpenCLMissingEntryPoint, RetriedInitializeHoldsOneHandle)
+{
+    morva::OpenCLPlugin* cl = load_opencl_plugin();
+    ASSERT_NE(cl, nullptr);
+    ASSERT_EQ(count_mappings(MORVA_FAKE_OPENCL_DIR), 0);
+    EXPECT_EQ(cl->initialize(), 0);
+    EXPECT_EQ(cl->initialize(), 0);
+    EXPECT_EQ(cl->start(), 0);
+    // The failed initialisations leave the library open. Beside one handle
+    // of our own, the plug-in may hold one: closing two must unload it.
+    void* library = dlopen("libOpenCL.so.1", RTLD_LAZY | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr) << "the plug-in keeps no handle";
+    dlclose(library);
+    EXPECT_GT(count_mappings(MORVA_FAKE_OPENCL_DIR), 0) << "the plug-in's own handle is gone";
+    dlclose(library);
+    EXPECT_EQ(count_mappings(MORVA_FAKE_OPENCL_DIR), 0) << "the plug-in opened the library more than once";
+    morva::Kernel::get()->unload_plugin(cl);
+}

@@ -216,6 +216,83 @@ TEST_P(MeshDrawProfileTest, InstancedDrawShowsOneCopyPerInstance)
     }
 }
 
+// One small square per instance, on an 8 x 8 grid of 8-pixel cells. The
+// offsets the program reads sit in the second of two instance blocks, so
+// that block moves whenever the count changes.
+void fill_instanced_grid(MeshData& data, unsigned long instances)
+{
+    ASSERT_EQ(data.alloc_instance_arrays(instances, true, false, false, false, true, 0), 1);
+    data.instance_positions.location = -1;
+    data.instance_miscs.location = kInstanceLocation;
+    for (unsigned long i = 0; i < instances; ++i) {
+        data.instance_positions.data[i] = vec4(9, 9, 9, 1);
+        data.instance_miscs.data[i] =
+            vec4(0.25f * static_cast<float>(i % 8), 0.25f * static_cast<float>(i / 8), 0, 1);
+    }
+    data.instance_positions_dirty = true;
+    data.instance_miscs_dirty = true;
+}
+
+TEST_P(MeshDrawProfileTest, GrowingInstanceCountDrawsEveryCopy)
+{
+    ShowProgram program(profile(), false);
+    ASSERT_TRUE(program.ok()) << program.error();
+    program.show(SHOW_COLOR);
+    std::unique_ptr<MeshData> data = make_mesh_data(VERTEX_FORMAT_DEFAULT);
+    data->alloc_vertex_data(4);
+    const float lo = -1 + 2.0f / 32; // pixels 2 to 6 of the first cell
+    const float hi = -1 + 6.0f / 32;
+    data->set_position(0, vec3(lo, lo, 0));
+    data->set_position(1, vec3(hi, lo, 0));
+    data->set_position(2, vec3(hi, hi, 0));
+    data->set_position(3, vec3(lo, hi, 0));
+    for (unsigned long v = 0; v < 4; ++v) {
+        data->set_color(v, vec4(1, 0.6f, 0.2f, 1));
+    }
+    data->alloc_face_data(2, false);
+    data->set_face(0, 0, 1, 2);
+    data->set_face(1, 0, 2, 3);
+    const Rgba drawn = shade(data->get_color(0));
+    for (unsigned long instances : {4ul, 64ul, 16ul}) {
+        SCOPED_TRACE(std::to_string(instances) + " instances");
+        fill_instanced_grid(*data, instances);
+        ASSERT_EQ(draw_frame(renderer(), *data), 1);
+        for (unsigned long i = 0; i < 64; ++i) {
+            const int x = static_cast<int>(i % 8) * 8 + 4;
+            const int y = static_cast<int>(i / 8) * 8 + 4;
+            EXPECT_TRUE(pixel_near(read_pixel(x, y), i < instances ? drawn : Rgba{0, 0, 0, 255}, 2))
+                << "copy " << i;
+        }
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+    EXPECT_EQ(renderer()->vertex_buffer_kill(data.get()), 1);
+}
+
+TEST_P(MeshDrawProfileTest, UserArraysAddedAfterTheFirstDrawAreDrawn)
+{
+    ShowProgram program(profile(), false);
+    ASSERT_TRUE(program.ok()) << program.error();
+    program.show(SHOW_USER);
+    const vec4 values[2] = {vec4(0.9f, 0.1f, 0.5f, 1), vec4(0.2f, 0.8f, 0.3f, 1)};
+    for (bool separate : {false, true}) {
+        SCOPED_TRACE(separate ? "separate" : "interleaved");
+        std::unique_ptr<MeshData> data = make_mesh_data(VERTEX_FORMAT_DEFAULT);
+        fill_two_triangles(*data, separate, false);
+        ASSERT_EQ(draw_frame(renderer(), *data), 1);
+        // The array shown is the last of three, past the storage made for one.
+        ASSERT_EQ(data->alloc_user_vertex_attribs(3), 1);
+        data->set_user_attrib_location(2, kUserLocation);
+        for (unsigned long v = 0; v < 6; ++v) {
+            data->set_user_attrib(2, v, values[v / 3]);
+        }
+        ASSERT_EQ(draw_frame(renderer(), *data), 1);
+        EXPECT_TRUE(pixel_near(read_pixel(kInsideTriangle0.x, kInsideTriangle0.y), shade(values[0]), 2));
+        EXPECT_TRUE(pixel_near(read_pixel(kInsideTriangle1.x, kInsideTriangle1.y), shade(values[1]), 2));
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        EXPECT_EQ(renderer()->vertex_buffer_kill(data.get()), 1);
+    }
+}
+
 // A square of two faces whose quad edges are its four sides.
 void fill_square(MeshData& data)
 {

@@ -233,7 +233,7 @@ TEST_F(RenderTargetGlTest, MultisampledTargetIsResolvedIntoAPlainOne)
 
     ms->activate();
     ms->clear_color_buffer(0, 0, 1, 1, 1);
-    ms->clear_depth_buffer(1.0f);
+    ms->clear_depth_buffer(0.25f);
     glViewport(0, 0, 16, 16);
     // A half-covering rectangle drawn with the fixed pipeline: its edge is
     // where the samples differ.
@@ -249,6 +249,13 @@ TEST_F(RenderTargetGlTest, MultisampledTargetIsResolvedIntoAPlainOne)
     ASSERT_EQ(renderer()->fbo_resolve_multisampling(ms->get_fbo(), 16, 16, plain->get_fbo(), 16, 16), 1);
     EXPECT_TRUE(pixel_near(target_pixel(plain, 3, 8), Rgba{255, 0, 0, 255}, 0));
     EXPECT_TRUE(pixel_near(target_pixel(plain, 12, 8), Rgba{0, 255, 255, 255}, 0));
+    // Both depth attachments have one format: depth is resolved as well.
+    std::vector<float> depth(16 * 16, -1.0f);
+    glBindTexture(GL_TEXTURE_2D, plain->get_depth_tex_id_opengl());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_NEAR(depth[0], 0.25f, 1e-4f);
+    EXPECT_NEAR(depth[255], 0.25f, 1e-4f);
 
     RenderTarget* rb = renderer()->create_render_target();
     ASSERT_EQ(rb->create_render_buffer_target(16, 16, PIXEL_FORMAT_RGBA_U8, false, 1, false, 4), 1)
@@ -260,6 +267,106 @@ TEST_F(RenderTargetGlTest, MultisampledTargetIsResolvedIntoAPlainOne)
     ASSERT_EQ(renderer()->fbo_resolve_multisampling(rb->get_fbo(), 16, 16, plain->get_fbo(), 16, 16), 1);
     EXPECT_TRUE(pixel_near(target_pixel(plain, 8, 8), Rgba{255, 255, 0, 255}, 0));
     glViewport(0, 0, 64, 64);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(RenderTargetGlTest, MultisampledTargetIsResolvedIntoTheWindow)
+{
+    // The window's depth buffer is not the target's 24-bit one: a resolve
+    // that took depth along would be refused as a whole.
+    RenderTarget* ms = make_target(64, 64, 4);
+    ms->activate();
+    glViewport(0, 0, 64, 64);
+    ms->clear_color_buffer(0, 1, 0.5f, 0, 1);
+    ms->clear_depth_buffer(1.0f);
+    ms->deactivate();
+    renderer()->clear_color_buffer(0, 0, 0, 1);
+
+    EXPECT_EQ(renderer()->fbo_resolve_multisampling(ms->get_fbo(), 64, 64, 0, 64, 64), 1);
+    EXPECT_TRUE(pixel_near(read_pixel(3, 3), Rgba{255, 128, 0, 255}, 1));
+    EXPECT_TRUE(pixel_near(read_pixel(60, 60), Rgba{255, 128, 0, 255}, 1));
+
+    // Samples cannot be scaled while they are resolved: nothing is copied,
+    // and the call says so.
+    renderer()->clear_color_buffer(0, 0, 0, 1);
+    EXPECT_EQ(renderer()->fbo_resolve_multisampling(ms->get_fbo(), 64, 64, 0, 32, 32), 0);
+    EXPECT_TRUE(pixel_near(read_pixel(3, 3), Rgba{0, 0, 0, 255}, 0));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(RenderTargetGlTest, ByteOrderFormatsMakeRenderbufferTargets)
+{
+    struct Case {
+        PIXEL_FORMAT format;
+        unsigned char alpha; // what a format without alpha reads back
+    };
+    for (const Case& c : {Case{PIXEL_FORMAT_BGRA_U8, 64}, Case{PIXEL_FORMAT_BGR_U8, 255}}) {
+        SCOPED_TRACE(int(c.format));
+        RenderTarget* rt = renderer()->create_render_target();
+        ASSERT_EQ(rt->create_render_buffer_target(8, 4, c.format, false, 1, false, 0), 1)
+            << rt->get_error_str();
+        EXPECT_EQ(rt->get_samples(), 0);
+        rt->activate();
+        glViewport(0, 0, 8, 4);
+        rt->clear_color_buffer(0, 0, 0, 1, 0.25f);
+        // The left half drawn with the fixed pipeline.
+        glDisable(GL_DEPTH_TEST);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glColor4f(1, 0.5f, 0, 0.25f);
+        glRectf(-1, -1, 0, 1);
+        rt->deactivate();
+
+        std::vector<unsigned char> rgba(8 * 4 * 4);
+        ASSERT_EQ(rt->read_color_pixmap_rgba_u8(rgba.data()), 1);
+        const unsigned char* left = &rgba[(2 * 8 + 1) * 4];
+        const unsigned char* right = &rgba[(2 * 8 + 6) * 4];
+        EXPECT_TRUE(pixel_near(Rgba{left[0], left[1], left[2], left[3]}, Rgba{255, 128, 0, c.alpha}, 1));
+        EXPECT_TRUE(pixel_near(Rgba{right[0], right[1], right[2], right[3]}, Rgba{0, 0, 255, c.alpha}, 1));
+        std::vector<unsigned char> rgb(8 * 4 * 3);
+        ASSERT_EQ(rt->read_color_pixmap_rgb_u8(rgb.data()), 1);
+        EXPECT_TRUE(pixel_near(Rgba{rgb[0], rgb[1], rgb[2], 0}, Rgba{255, 128, 0, 0}, 1));
+        EXPECT_TRUE(pixel_near(Rgba{rgb[93], rgb[94], rgb[95], 0}, Rgba{0, 0, 255, 0}, 1));
+        // The read leaves the window's framebuffer bound for reading.
+        GLint read_binding = -1;
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_binding);
+        EXPECT_EQ(read_binding, 0);
+    }
+    glViewport(0, 0, 64, 64);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(RenderTargetGlTest, RectangleTargetMadeAfterAMultisampledOneIsPlain)
+{
+    RenderTarget* rt = make_target(16, 16, 4);
+    ASSERT_EQ(rt->get_samples(), 4);
+    ASSERT_EQ(rt->create_target_rect(16, 8, PIXEL_FORMAT_RGBA_U8, false, false, true, 0), 1)
+        << rt->get_error_str();
+    EXPECT_EQ(rt->get_samples(), 0);
+    rt->activate();
+    rt->clear_color_buffer(0, 0, 1, 0, 1);
+    rt->deactivate();
+    EXPECT_TRUE(pixel_near(target_pixel(rt, 15, 7), Rgba{0, 255, 0, 255}, 0));
+
+    ASSERT_EQ(rt->resize(8, 4), 1);
+    EXPECT_EQ(rt->get_width(), 8);
+    rt->activate();
+    rt->clear_color_buffer(0, 1, 0, 1, 1);
+    rt->deactivate();
+    EXPECT_TRUE(pixel_near(target_pixel(rt, 7, 3), Rgba{255, 0, 255, 255}, 0));
+
+    // A size the driver refuses fails and leaves the target as it was.
+    GLint max_size = 0;
+    glGetIntegerv(GL_MAX_RECTANGLE_TEXTURE_SIZE, &max_size);
+    ASSERT_GT(max_size, 0);
+    EXPECT_EQ(rt->resize(max_size + 1, 4), 0);
+    EXPECT_EQ(rt->get_width(), 8);
+    rt->activate();
+    rt->clear_color_buffer(0, 0, 0, 1, 1);
+    rt->deactivate();
+    EXPECT_TRUE(pixel_near(target_pixel(rt, 7, 3), Rgba{0, 0, 255, 255}, 0));
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
@@ -293,8 +400,12 @@ TEST_F(RenderTargetGlTest, BlitScalesAndCopiesToTheWindow)
 TEST_F(RenderTargetGlTest, IncompleteTargetReportsItsStatus)
 {
     RenderTarget* rt = renderer()->create_render_target();
-    // BGR has no colour-renderable renderbuffer form.
-    EXPECT_EQ(rt->create_render_buffer_target(8, 8, PIXEL_FORMAT_BGR_U8, false, 1, false, 0), 0);
+    // Storage beyond the driver's limit is never made: the attachments stay
+    // empty and the framebuffer incomplete.
+    GLint max_size = 0;
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &max_size);
+    ASSERT_GT(max_size, 0);
+    EXPECT_EQ(rt->create_render_buffer_target(max_size + 1, 8, PIXEL_FORMAT_RGBA_U8, false, 1, false, 0), 0);
     const std::string error = rt->get_error_str();
     EXPECT_EQ(error.rfind("RenderTargetOpenGL - FBO creation error: ", 0), 0u) << error;
     EXPECT_EQ(error.substr(error.size() - 2), "\r\n");

@@ -13,6 +13,8 @@
 
 namespace morva {
 
+class RendererOpenGL;
+
 // The six core attributes in the order they sit in a vertex record and in
 // the buffer.
 enum MESH_ATTRIB {
@@ -57,6 +59,8 @@ struct MeshGl {
     GLenum forced_vertex_usage;
     GLenum forced_index_usage;
     int renderer_id;
+    // Where failures are logged; may be null.
+    RendererOpenGL* renderer;
 };
 
 // OpenGL usage of a BUFFER_OBJECT_USAGE; static draw for DEFAULT and for
@@ -84,8 +88,12 @@ int vertex_buffer_finish_gl2(const MeshGl& m, MeshData* data);
 int vertex_buffer_kill_gl2(const MeshGl& m, MeshData* data);
 
 // Creates what is missing and uploads what is marked as changed, the
-// instance buffer only when `instances` is set.
-void mesh_prepare_buffers(const MeshGl& m, MeshData* data, const MeshBufferLayout& layout, bool instances);
+// instance buffer only when `instances` is set. A vertex or instance buffer
+// whose blocks moved (their counts changed since they were placed) gets
+// storage that holds them, is written again whole, and the vertex array
+// object that pointed at the old places is dropped. False, with a log
+// line, when the driver gives no storage.
+bool mesh_prepare_buffers(const MeshGl& m, MeshData* data, const MeshBufferLayout& layout, bool instances);
 
 // The per-instance arrays in buffer order; those without data take no room.
 struct MeshInstanceArray {
@@ -101,11 +109,15 @@ GLenum mesh_usage(GLenum forced, int* mesh_usage);
 
 // Buffer creation and uploads of what the mesh marks as changed. Each
 // leaves GL_ARRAY_BUFFER and GL_ELEMENT_ARRAY_BUFFER unbound.
-void mesh_create_vertex_buffer(const MORVA_Renderer_OpenGL_Func& gl, MeshData* data,
-                               const MeshBufferLayout& layout, GLenum usage);
+bool mesh_vertex_layout_moved(const MeshData* data);
+// Creates the vertex buffer when missing, gives it storage of the layout's
+// size when it has another, records the counts and marks every block
+// changed.
+bool mesh_lay_out_vertex_buffer(const MeshGl& m, MeshData* data, const MeshBufferLayout& layout,
+                                GLenum usage);
 void mesh_upload_vertices(const MORVA_Renderer_OpenGL_Func& gl, MeshData* data,
                           const MeshBufferLayout& layout);
-void mesh_upload_instances(const MORVA_Renderer_OpenGL_Func& gl, MeshData* data);
+bool mesh_upload_instances(const MeshGl& m, MeshData* data, bool* moved);
 void mesh_upload_faces(const MORVA_Renderer_OpenGL_Func& gl, MeshData* data, GLenum usage);
 void mesh_upload_quad_edges(const MORVA_Renderer_OpenGL_Func& gl, MeshData* data, GLenum usage);
 

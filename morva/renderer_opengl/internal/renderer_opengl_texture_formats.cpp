@@ -54,17 +54,18 @@ GlPixelTransfer gl_update_transfer(PIXEL_FORMAT format)
     return t;
 }
 
+// GL_BGR and GL_BGRA name an order of bytes in client memory, not a
+// storage: a renderbuffer made with them is never complete. The sized
+// formats hold the same channels; the order is chosen when reading back.
 unsigned int gl_renderbuffer_format(PIXEL_FORMAT format)
 {
     switch (format) {
     case PIXEL_FORMAT_RGB_U8:
-        return GL_RGB8;
     case PIXEL_FORMAT_BGR_U8:
-        return GL_BGR;
+        return GL_RGB8;
     case PIXEL_FORMAT_RGBA_U8:
-        return GL_RGBA8;
     case PIXEL_FORMAT_BGRA_U8:
-        return GL_BGRA;
+        return GL_RGBA8;
     case PIXEL_FORMAT_RGB_F32:
         return GL_RGB32F;
     case PIXEL_FORMAT_RGBA_F32:
