@@ -9,6 +9,8 @@
 #include <pthread.h>
 
 #include <map>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 
 namespace morva {
@@ -66,28 +68,6 @@ public:
 
 private:
     pthread_rwlock_t m_lock;
-};
-
-class SharedPass {
-public:
-    explicit SharedPass(EntryGate& gate) : m_gate(gate) { m_gate.lock_shared(); }
-    ~SharedPass() { m_gate.unlock_shared(); }
-    SharedPass(const SharedPass&) = delete;
-    SharedPass& operator=(const SharedPass&) = delete;
-
-private:
-    EntryGate& m_gate;
-};
-
-class ExclusivePass {
-public:
-    explicit ExclusivePass(EntryGate& gate) : m_gate(gate) { m_gate.lock(); }
-    ~ExclusivePass() { m_gate.unlock(); }
-    ExclusivePass(const ExclusivePass&) = delete;
-    ExclusivePass& operator=(const ExclusivePass&) = delete;
-
-private:
-    EntryGate& m_gate;
 };
 
 } // namespace
@@ -299,7 +279,7 @@ struct LogMgr::LogMgrData {
 
     void write_default(LOG_LEVEL level, const char* text, bool plain)
     {
-        SharedPass pass(guard);
+        std::shared_lock<EntryGate> pass(guard);
         if (!text || !default_log)
             return;
         if (plain)
@@ -310,7 +290,7 @@ struct LogMgr::LogMgrData {
 
     bool default_passes(LOG_LEVEL level)
     {
-        SharedPass pass(guard);
+        std::shared_lock<EntryGate> pass(guard);
         return default_log && default_log->passes(level);
     }
 
@@ -350,7 +330,7 @@ LogMgr* LogMgr::get() { return getptr(); }
 
 int LogMgr::start(const char* filename, bool enabled)
 {
-    ExclusivePass pass(m_data->guard);
+    std::unique_lock<EntryGate> pass(m_data->guard);
     if (m_data->started)
         return 1;
     m_data->default_filename = filename ? filename : kDefaultLogFilename;
@@ -362,7 +342,7 @@ int LogMgr::start(const char* filename, bool enabled)
 
 int LogMgr::stop()
 {
-    ExclusivePass pass(m_data->guard);
+    std::unique_lock<EntryGate> pass(m_data->guard);
     if (!m_data->started)
         return 1;
     m_data->default_log = nullptr;
@@ -378,7 +358,7 @@ int LogMgr::stop()
 
 Log* LogMgr::create_log(const char* filename, bool enabled)
 {
-    ExclusivePass pass(m_data->guard);
+    std::unique_lock<EntryGate> pass(m_data->guard);
     if (!filename)
         return m_data->default_log;
     return m_data->create_log(filename, enabled);
@@ -386,7 +366,7 @@ Log* LogMgr::create_log(const char* filename, bool enabled)
 
 bool LogMgr::kill_log(Log* log)
 {
-    ExclusivePass pass(m_data->guard);
+    std::unique_lock<EntryGate> pass(m_data->guard);
     if (!log || log == m_data->default_log)
         return false;
     auto it = m_data->logs.find(log->get_filename());
@@ -400,7 +380,7 @@ bool LogMgr::kill_log(Log* log)
 
 Log* LogMgr::get_default_log()
 {
-    SharedPass pass(m_data->guard);
+    std::shared_lock<EntryGate> pass(m_data->guard);
     return m_data->default_log;
 }
 

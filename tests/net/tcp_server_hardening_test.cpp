@@ -16,6 +16,7 @@
 #include "net_helpers.h"
 #include "support/log_capture.h"
 #include "support/proc_maps.h"
+#include "tcp_server_fixture.h"
 
 using namespace morva;
 using morva_test::LogCapture;
@@ -26,26 +27,8 @@ namespace {
 
 constexpr int kStopRaceRounds = 300;
 
-class TcpServerHardeningTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        LogMgr::get()->get_default_log()->_open();
-        fds_before = morva_test::count_open_fds();
-        threads_before = net_test::count_threads();
-    }
-
-    void expect_nothing_left()
-    {
-        EXPECT_EQ(morva_test::count_open_fds(), fds_before);
-        EXPECT_EQ(net_test::count_threads(), threads_before);
-    }
-
-    LogCapture capture;
-    Inbox inbox;
-    int fds_before = 0;
-    int threads_before = 0;
-};
+// The shared server fixture under a suite name of its own.
+class TcpServerHardeningTest : public TcpServerTest {};
 
 // A loop on a thread of its own, on a port the system picks.
 std::future<int> run_async(TcpServer& server)

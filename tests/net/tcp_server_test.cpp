@@ -16,6 +16,7 @@
 #include "net_helpers.h"
 #include "support/log_capture.h"
 #include "support/proc_maps.h"
+#include "tcp_server_fixture.h"
 
 using namespace morva;
 using morva_test::LogCapture;
@@ -26,38 +27,6 @@ namespace {
 
 const char* const kRefusedLine =
     "morva::TcpServer::run() - unable to handle new TCP connection: max client threads (128) reached.";
-
-class TcpServerTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        // Opens the log file now so that descriptor counts stay put.
-        LogMgr::get()->get_default_log()->_open();
-        fds_before = morva_test::count_open_fds();
-        threads_before = net_test::count_threads();
-    }
-
-    // Once the server is stopped nothing it made may be left.
-    void expect_nothing_left()
-    {
-        EXPECT_EQ(morva_test::count_open_fds(), fds_before);
-        EXPECT_EQ(net_test::count_threads(), threads_before);
-    }
-
-    void send_and_wait_closed(unsigned short port, const std::string& payload)
-    {
-        int fd = net_test::connect_client(port);
-        ASSERT_GE(fd, 0);
-        EXPECT_TRUE(net_test::send_all(fd, payload));
-        EXPECT_TRUE(net_test::wait_closed(fd));
-        close(fd);
-    }
-
-    LogCapture capture;
-    Inbox inbox;
-    int fds_before = 0;
-    int threads_before = 0;
-};
 
 TEST_F(TcpServerTest, DefaultsIdsAndStopMessageLimits)
 {
