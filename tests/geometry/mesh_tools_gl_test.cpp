@@ -105,6 +105,16 @@ TEST_P(MeshTools, InstancesDrawAtTheirInstancePositions)
     draw();
     EXPECT_TRUE(pixel_near(read_pixel(32, 32), kWhite, 2));
     EXPECT_TRUE(pixel_near(read_pixel(50, 50), kBlack, 0));
+
+    // Set up again for more instances after drawing: all of them appear.
+    ASSERT_EQ(mesh->instancing_init(6, params, 0), 1);
+    for (unsigned long i = 0; i < 6; ++i) {
+        mesh->set_instance_position(i, vec4(6.5f + 10.0f * static_cast<float>(i), 40.5f, 0, 0));
+    }
+    draw();
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(pixel_near(read_pixel(6 + 10 * i, 40), kWhite, 2)) << i;
+    }
 }
 
 TEST_P(MeshTools, EachSubsetDrawsWithItsOwnMaterial)
