@@ -10,7 +10,15 @@
 
 namespace morva {
 
+// The six core vertex attributes, in the order they sit in a vertex record
+// and in a mesh's vertex buffer.
 enum class VertexAttrib { position, color, normal, uv0, uv1, tangent };
+constexpr int kVertexAttribCount = 6;
+static_assert(static_cast<int>(VertexAttrib::tangent) + 1 == kVertexAttribCount,
+              "one count for VertexAttrib");
+
+// Index of a core attribute in per-attribute arrays.
+constexpr int attrib_index(VertexAttrib attrib) { return static_cast<int>(attrib); }
 
 // What every access to a mesh's vertex storage depends on; both are public
 // fields of the mesh data that callers may change between accesses.

@@ -4,12 +4,14 @@
 #include <morva/core/log.h>
 #include <morva/math/vec.h>
 #include <morva/renderer_opengl/internal/gl_entry_points.h>
+#include <morva/renderer_opengl/internal/gl_enum_map.h>
 #include <morva/renderer_opengl/internal/renderer_opengl_data.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace morva {
@@ -19,76 +21,57 @@ namespace {
 constexpr int kMessageBufferSize = 16384;
 constexpr int kBuildInfoSize = 128;
 
+// Indexed by RENDERER_CMP_FUNC.
+constexpr GLenum kCmpFuncs[] = {GL_NEVER,  GL_LESS,  GL_LEQUAL,   GL_GREATER,
+                                GL_GEQUAL, GL_EQUAL, GL_NOTEQUAL, GL_ALWAYS};
+static_assert(std::size(kCmpFuncs) == RENDERER_CMP_FUNC_ALWAYS + 1, "one value per RENDERER_CMP_FUNC");
+UnknownEnumReport g_unknown_cmp_func("RENDERER_CMP_FUNC");
+
+// Indexed by RENDERER_BLEND_FACTOR; the engine's order, not OpenGL's.
+constexpr GLenum kBlendFactors[] = {GL_ZERO,
+                                    GL_ONE,
+                                    GL_SRC_ALPHA,
+                                    GL_ONE_MINUS_DST_ALPHA,
+                                    GL_ONE_MINUS_DST_COLOR,
+                                    GL_ONE_MINUS_SRC_ALPHA,
+                                    GL_DST_COLOR,
+                                    GL_DST_ALPHA,
+                                    GL_SRC_COLOR,
+                                    GL_ONE_MINUS_SRC_COLOR};
+static_assert(std::size(kBlendFactors) == RENDERER_BLEND_FACTOR_ONE_MINUS_SRC_COLOR + 1,
+              "one value per RENDERER_BLEND_FACTOR");
+UnknownEnumReport g_unknown_blend_factor("RENDERER_BLEND_FACTOR");
+
+// Indexed by RENDERER_POLYGON_FACE.
+constexpr GLenum kPolygonFaces[] = {GL_BACK, GL_FRONT, GL_FRONT_AND_BACK};
+static_assert(std::size(kPolygonFaces) == RENDERER_POLYGON_FACE_FRONT_AND_BACK + 1,
+              "one value per RENDERER_POLYGON_FACE");
+UnknownEnumReport g_unknown_polygon_face("RENDERER_POLYGON_FACE");
+
+// Indexed by RENDERER_POLYGON_MODE.
+constexpr GLenum kPolygonModes[] = {GL_POINT, GL_LINE, GL_FILL};
+static_assert(std::size(kPolygonModes) == RENDERER_POLYGON_MODE_FILL + 1,
+              "one value per RENDERER_POLYGON_MODE");
+UnknownEnumReport g_unknown_polygon_mode("RENDERER_POLYGON_MODE");
+
 GLenum map_cmp_func(RENDERER_CMP_FUNC f)
 {
-    switch (f) {
-    case RENDERER_CMP_FUNC_NEVER:
-        return GL_NEVER;
-    case RENDERER_CMP_FUNC_LEQUAL:
-        return GL_LEQUAL;
-    case RENDERER_CMP_FUNC_GREATER:
-        return GL_GREATER;
-    case RENDERER_CMP_FUNC_GEQUAL:
-        return GL_GEQUAL;
-    case RENDERER_CMP_FUNC_EQUAL:
-        return GL_EQUAL;
-    case RENDERER_CMP_FUNC_NOTEQUAL:
-        return GL_NOTEQUAL;
-    case RENDERER_CMP_FUNC_ALWAYS:
-        return GL_ALWAYS;
-    default:
-        return GL_LESS;
-    }
+    return map_enum(kCmpFuncs, f, static_cast<GLenum>(GL_LESS), g_unknown_cmp_func);
 }
 
 GLenum map_blend_factor(RENDERER_BLEND_FACTOR f)
 {
-    switch (f) {
-    case RENDERER_BLEND_FACTOR_ZERO:
-        return GL_ZERO;
-    case RENDERER_BLEND_FACTOR_SRC_ALPHA:
-        return GL_SRC_ALPHA;
-    case RENDERER_BLEND_FACTOR_ONE_MINUS_DST_ALPHA:
-        return GL_ONE_MINUS_DST_ALPHA;
-    case RENDERER_BLEND_FACTOR_ONE_MINUS_DST_COLOR:
-        return GL_ONE_MINUS_DST_COLOR;
-    case RENDERER_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA:
-        return GL_ONE_MINUS_SRC_ALPHA;
-    case RENDERER_BLEND_FACTOR_DST_COLOR:
-        return GL_DST_COLOR;
-    case RENDERER_BLEND_FACTOR_DST_ALPHA:
-        return GL_DST_ALPHA;
-    case RENDERER_BLEND_FACTOR_SRC_COLOR:
-        return GL_SRC_COLOR;
-    case RENDERER_BLEND_FACTOR_ONE_MINUS_SRC_COLOR:
-        return GL_ONE_MINUS_SRC_COLOR;
-    default:
-        return GL_ONE;
-    }
+    return map_enum(kBlendFactors, f, static_cast<GLenum>(GL_ONE), g_unknown_blend_factor);
 }
 
 GLenum map_polygon_face(RENDERER_POLYGON_FACE face)
 {
-    switch (face) {
-    case RENDERER_POLYGON_FACE_BACK:
-        return GL_BACK;
-    case RENDERER_POLYGON_FACE_FRONT:
-        return GL_FRONT;
-    default:
-        return GL_FRONT_AND_BACK;
-    }
+    return map_enum(kPolygonFaces, face, static_cast<GLenum>(GL_FRONT_AND_BACK), g_unknown_polygon_face);
 }
 
 GLenum map_polygon_mode(RENDERER_POLYGON_MODE mode)
 {
-    switch (mode) {
-    case RENDERER_POLYGON_MODE_POINT:
-        return GL_POINT;
-    case RENDERER_POLYGON_MODE_LINE:
-        return GL_LINE;
-    default:
-        return GL_FILL;
-    }
+    return map_enum(kPolygonModes, mode, static_cast<GLenum>(GL_FILL), g_unknown_polygon_mode);
 }
 
 void set_capability(GLenum cap, bool on)

@@ -55,7 +55,7 @@ bool fits_gl_size(size_t value) { return value <= static_cast<size_t>(PTRDIFF_MA
 
 GLenum storage_usage(BUFFER_OBJECT_USAGE forced, BUFFER_OBJECT_USAGE given)
 {
-    return _convert_bufer_object_usage(forced != BUFFER_OBJECT_USAGE_DEFAULT ? forced : given);
+    return gl_buffer_usage(forced != BUFFER_OBJECT_USAGE_DEFAULT ? forced : given);
 }
 
 // Generates a buffer, gives it storage on `target` and leaves the target
@@ -355,7 +355,7 @@ int RendererOpenGL::uniform_buffer_initialize(UniformBufferData* ub, unsigned in
     const BUFFER_OBJECT_USAGE usage = m_forced_usage_uniform != BUFFER_OBJECT_USAGE_DEFAULT
                                           ? m_forced_usage_uniform
                                           : BUFFER_OBJECT_USAGE_STATIC_READ;
-    m_gl->glBufferData(GL_UNIFORM_BUFFER, size, nullptr, _convert_bufer_object_usage(usage));
+    m_gl->glBufferData(GL_UNIFORM_BUFFER, size, nullptr, gl_buffer_usage(usage));
     m_gl->glBindBufferBase(GL_UNIFORM_BUFFER, ub->binding_point, ub->buffer_id);
     m_gl->glUniformBlockBinding(program, index, ub->binding_point);
     m_gl->glBindBuffer(GL_UNIFORM_BUFFER, 0);

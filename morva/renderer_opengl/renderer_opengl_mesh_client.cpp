@@ -59,7 +59,7 @@ void set_generic_attribs(const MeshGl& m, MeshData* data, const MeshBufferLayout
         return;
     }
     const MORVA_Renderer_OpenGL_Func& gl = *m.gl;
-    const MeshAttribSlot& tangent = layout.attribs[MESH_ATTRIB_TANGENT];
+    const MeshAttribSlot& tangent = layout.attribs[attrib_index(VertexAttrib::tangent)];
     if (tangent.present && tangent.location >= 0) {
         gl.glEnableVertexAttribArray(static_cast<GLuint>(tangent.location));
         gl.glVertexAttribPointer(static_cast<GLuint>(tangent.location), tangent.dim, GL_FLOAT, GL_FALSE,
@@ -81,23 +81,23 @@ void set_client_arrays(const MeshGl& m, MeshData* data, const MeshBufferLayout& 
     const MORVA_Renderer_OpenGL_Func& gl = *m.gl;
     const MeshAttribSlot* a = layout.attribs;
     gl.glBindBuffer(GL_ARRAY_BUFFER, data->vertex_buffer_id);
-    if (a[MESH_ATTRIB_POSITION].present) {
-        const MeshAttribSlot& p = a[MESH_ATTRIB_POSITION];
+    if (a[attrib_index(VertexAttrib::position)].present) {
+        const MeshAttribSlot& p = a[attrib_index(VertexAttrib::position)];
         glVertexPointer(p.dim, GL_FLOAT, p.stride, offset_ptr(p.offset));
         glEnableClientState(GL_VERTEX_ARRAY);
     }
-    if (a[MESH_ATTRIB_COLOR].present) {
-        const MeshAttribSlot& c = a[MESH_ATTRIB_COLOR];
+    if (a[attrib_index(VertexAttrib::color)].present) {
+        const MeshAttribSlot& c = a[attrib_index(VertexAttrib::color)];
         glColorPointer(c.dim, GL_FLOAT, c.stride, offset_ptr(c.offset));
         glEnableClientState(GL_COLOR_ARRAY);
     }
-    if (a[MESH_ATTRIB_NORMAL].present) {
-        const MeshAttribSlot& n = a[MESH_ATTRIB_NORMAL];
+    if (a[attrib_index(VertexAttrib::normal)].present) {
+        const MeshAttribSlot& n = a[attrib_index(VertexAttrib::normal)];
         glNormalPointer(GL_FLOAT, normal_stride(data, n), offset_ptr(n.offset));
         glEnableClientState(GL_NORMAL_ARRAY);
     }
-    set_tex_coord_array(gl, GL_TEXTURE0, a[MESH_ATTRIB_UV0]);
-    set_tex_coord_array(gl, GL_TEXTURE1, a[MESH_ATTRIB_UV1]);
+    set_tex_coord_array(gl, GL_TEXTURE0, a[attrib_index(VertexAttrib::uv0)]);
+    set_tex_coord_array(gl, GL_TEXTURE1, a[attrib_index(VertexAttrib::uv1)]);
     set_generic_attribs(m, data, layout);
 }
 
@@ -180,14 +180,14 @@ int vertex_buffer_finish_gl2(const MeshGl& m, MeshData* data)
     MeshBufferLayout layout;
     mesh_buffer_layout(data, &layout);
     glDisableClientState(GL_VERTEX_ARRAY);
-    if (layout.attribs[MESH_ATTRIB_COLOR].present) {
+    if (layout.attribs[attrib_index(VertexAttrib::color)].present) {
         glDisableClientState(GL_COLOR_ARRAY);
     }
-    if (layout.attribs[MESH_ATTRIB_NORMAL].present) {
+    if (layout.attribs[attrib_index(VertexAttrib::normal)].present) {
         glDisableClientState(GL_NORMAL_ARRAY);
     }
     if (generic_attribs_usable(m)) {
-        const MeshAttribSlot& tangent = layout.attribs[MESH_ATTRIB_TANGENT];
+        const MeshAttribSlot& tangent = layout.attribs[attrib_index(VertexAttrib::tangent)];
         if (tangent.present && tangent.location >= 0) {
             gl.glDisableVertexAttribArray(static_cast<GLuint>(tangent.location));
         }
@@ -197,8 +197,8 @@ int vertex_buffer_finish_gl2(const MeshGl& m, MeshData* data)
             }
         }
     }
-    unset_tex_coord_array(gl, GL_TEXTURE1, layout.attribs[MESH_ATTRIB_UV1]);
-    unset_tex_coord_array(gl, GL_TEXTURE0, layout.attribs[MESH_ATTRIB_UV0]);
+    unset_tex_coord_array(gl, GL_TEXTURE1, layout.attribs[attrib_index(VertexAttrib::uv1)]);
+    unset_tex_coord_array(gl, GL_TEXTURE0, layout.attribs[attrib_index(VertexAttrib::uv0)]);
     return 1;
 }
 

@@ -1,9 +1,11 @@
 #include <morva/renderer_opengl/internal/renderer_opengl_mesh.h>
 
+#include <morva/renderer_opengl/internal/gl_enum_map.h>
 #include <morva/renderer_opengl/internal/gl_errors.h>
 #include <morva/renderer_opengl/renderer_opengl.h>
 
 #include <algorithm>
+#include <iterator>
 
 namespace morva {
 
@@ -64,13 +66,13 @@ void write_index_data(const MORVA_Renderer_OpenGL_Func& gl, GLenum target, size_
 void upload_separate_blocks(const MORVA_Renderer_OpenGL_Func& gl, MeshData* data,
                             const MeshBufferLayout& layout)
 {
-    bool* const flags[MESH_ATTRIB_COUNT] = {&data->positions_dirty, &data->colors_dirty,
-                                            &data->normals_dirty,   &data->uv0_dirty,
-                                            &data->uv1_dirty,       &data->tangents_dirty};
-    void* const arrays[MESH_ATTRIB_COUNT] = {data->get_position_ptr(), data->get_color_ptr(),
-                                             data->get_normal_ptr(),   data->get_uv0_ptr(),
-                                             data->get_uv1_ptr(),      data->get_tangent_ptr()};
-    for (int i = 0; i < MESH_ATTRIB_COUNT; ++i) {
+    bool* const flags[kVertexAttribCount] = {&data->positions_dirty, &data->colors_dirty,
+                                             &data->normals_dirty,   &data->uv0_dirty,
+                                             &data->uv1_dirty,       &data->tangents_dirty};
+    void* const arrays[kVertexAttribCount] = {data->get_position_ptr(), data->get_color_ptr(),
+                                              data->get_normal_ptr(),   data->get_uv0_ptr(),
+                                              data->get_uv1_ptr(),      data->get_tangent_ptr()};
+    for (int i = 0; i < kVertexAttribCount; ++i) {
         const MeshAttribSlot& slot = layout.attribs[i];
         if (*flags[i] && slot.present) {
             const size_t bytes = static_cast<size_t>(slot.element_size) * data->num_vertices;
@@ -183,22 +185,20 @@ bool lay_out_instance_buffer(const MeshGl& m, MeshData* data,
 
 } // namespace
 
-GLenum _convert_bufer_object_usage(BUFFER_OBJECT_USAGE usage)
+namespace {
+
+// Indexed by BUFFER_OBJECT_USAGE; DEFAULT means static draw.
+constexpr GLenum kBufferUsages[] = {GL_STATIC_DRAW,  GL_STATIC_DRAW, GL_STATIC_READ, GL_DYNAMIC_DRAW,
+                                    GL_DYNAMIC_READ, GL_STREAM_DRAW, GL_STREAM_READ};
+static_assert(std::size(kBufferUsages) == BUFFER_OBJECT_USAGE_STREAM_READ + 1,
+              "one value per BUFFER_OBJECT_USAGE");
+UnknownEnumReport g_unknown_buffer_usage("BUFFER_OBJECT_USAGE");
+
+} // namespace
+
+GLenum gl_buffer_usage(BUFFER_OBJECT_USAGE usage)
 {
-    switch (usage) {
-    case BUFFER_OBJECT_USAGE_STATIC_READ:
-        return GL_STATIC_READ;
-    case BUFFER_OBJECT_USAGE_DYNAMIC_DRAW:
-        return GL_DYNAMIC_DRAW;
-    case BUFFER_OBJECT_USAGE_DYNAMIC_READ:
-        return GL_DYNAMIC_READ;
-    case BUFFER_OBJECT_USAGE_STREAM_DRAW:
-        return GL_STREAM_DRAW;
-    case BUFFER_OBJECT_USAGE_STREAM_READ:
-        return GL_STREAM_READ;
-    default:
-        return GL_STATIC_DRAW;
-    }
+    return map_enum(kBufferUsages, usage, static_cast<GLenum>(GL_STATIC_DRAW), g_unknown_buffer_usage);
 }
 
 GLenum mesh_usage(GLenum forced, int* mesh_usage)
@@ -214,22 +214,22 @@ void mesh_buffer_layout(MeshData* data, MeshBufferLayout* layout)
     *layout = MeshBufferLayout();
     const size_t count = data->num_vertices;
     const bool separate = data->separate_arrays;
-    const unsigned int sizes[MESH_ATTRIB_COUNT] = {
+    const unsigned int sizes[kVertexAttribCount] = {
         data->get_position_elt_size(), data->get_color_elt_size(), data->get_normal_elt_size(),
         data->get_uv0_elt_size(),      data->get_uv1_elt_size(),   data->get_tangent_elt_size()};
-    const unsigned int dims[MESH_ATTRIB_COUNT] = {
+    const unsigned int dims[kVertexAttribCount] = {
         data->get_position_vector_dim(), data->get_color_vector_dim(), data->get_normal_vector_dim(),
         data->get_uv0_vector_dim(),      data->get_uv1_vector_dim(),   data->get_tangent_vector_dim()};
-    const int locations[MESH_ATTRIB_COUNT] = {
+    const int locations[kVertexAttribCount] = {
         data->get_position_attrib_location(), data->get_color_attrib_location(),
         data->get_normal_attrib_location(),   data->get_uv0_attrib_location(),
         data->get_uv1_attrib_location(),      data->get_tangent_attrib_location()};
-    const void* const arrays[MESH_ATTRIB_COUNT] = {data->get_position_ptr(), data->get_color_ptr(),
-                                                   data->get_normal_ptr(),   data->get_uv0_ptr(),
-                                                   data->get_uv1_ptr(),      data->get_tangent_ptr()};
+    const void* const arrays[kVertexAttribCount] = {data->get_position_ptr(), data->get_color_ptr(),
+                                                    data->get_normal_ptr(),   data->get_uv0_ptr(),
+                                                    data->get_uv1_ptr(),      data->get_tangent_ptr()};
     const unsigned int vertex_size = data->get_vertex_elt_size();
     size_t offset = 0;
-    for (int i = 0; i < MESH_ATTRIB_COUNT; ++i) {
+    for (int i = 0; i < kVertexAttribCount; ++i) {
         MeshAttribSlot& slot = layout->attribs[i];
         slot.element_size = sizes[i];
         slot.dim = static_cast<int>(dims[i]);

@@ -85,8 +85,7 @@ GLenum pool_usage(const PoolGl& p, const VertexPoolData* d)
     if (p.forced_usage) {
         return p.forced_usage;
     }
-    return d->buffer_usage != BUFFER_OBJECT_USAGE_DEFAULT ? _convert_bufer_object_usage(d->buffer_usage)
-                                                          : GL_STATIC_DRAW;
+    return d->buffer_usage != BUFFER_OBJECT_USAGE_DEFAULT ? gl_buffer_usage(d->buffer_usage) : GL_STATIC_DRAW;
 }
 
 // Creates the buffer or gives it new storage when the pool changed size,
@@ -392,7 +391,7 @@ int polyline_prepare_client(const PoolGl& p, PolylineData* d)
 PoolGl pool_gl(const MORVA_Renderer_OpenGL_Func* gl, RendererOpenGL::RendererOpenGLData* data,
                BUFFER_OBJECT_USAGE forced, int renderer_id)
 {
-    const GLenum usage = forced == BUFFER_OBJECT_USAGE_DEFAULT ? 0 : _convert_bufer_object_usage(forced);
+    const GLenum usage = forced == BUFFER_OBJECT_USAGE_DEFAULT ? 0 : gl_buffer_usage(forced);
     return PoolGl{*gl, renderer_features(data), usage, renderer_id};
 }
 

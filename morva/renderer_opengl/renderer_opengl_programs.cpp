@@ -3,6 +3,7 @@
 #include <morva/geometry/mesh_data.h>
 #include <morva/geometry/polyline_data.h>
 #include <morva/renderer_opengl/internal/gl_entry_points.h>
+#include <morva/renderer_opengl/internal/gl_enum_map.h>
 #include <morva/renderer_opengl/internal/renderer_opengl_data.h>
 #include <morva/renderer_opengl/internal/renderer_opengl_program_diagnostics.h>
 #include <morva/scene/node.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace morva {
@@ -42,24 +44,21 @@ bool shader_api_ready(const GlFunc& gl, RendererOpenGL::RendererOpenGLData* data
     return entry_points && renderer_features(data).shader_objects();
 }
 
+// Indexed by GPU_SHADER_TYPE; value 6 is unused and the D3D effect has no OpenGL stage.
+constexpr GLenum kShaderStages[] = {GL_VERTEX_SHADER,
+                                    GL_FRAGMENT_SHADER,
+                                    GL_GEOMETRY_SHADER,
+                                    GL_TESS_CONTROL_SHADER,
+                                    GL_TESS_EVALUATION_SHADER,
+                                    GL_COMPUTE_SHADER,
+                                    0,
+                                    0};
+static_assert(std::size(kShaderStages) == kGpuShaderTypeCount, "one stage per GPU_SHADER_TYPE");
+UnknownEnumReport g_unknown_shader_type("GPU_SHADER_TYPE");
+
 GLenum gl_shader_type(GPU_SHADER_TYPE type)
 {
-    switch (type) {
-    case GPU_SHADER_VERTEX:
-        return GL_VERTEX_SHADER;
-    case GPU_SHADER_PIXEL:
-        return GL_FRAGMENT_SHADER;
-    case GPU_SHADER_GEOMETRY:
-        return GL_GEOMETRY_SHADER;
-    case GPU_SHADER_TESS_CONTROL:
-        return GL_TESS_CONTROL_SHADER;
-    case GPU_SHADER_TESS_EVAL:
-        return GL_TESS_EVALUATION_SHADER;
-    case GPU_SHADER_COMPUTE:
-        return GL_COMPUTE_SHADER;
-    default:
-        return 0;
-    }
+    return map_enum(kShaderStages, type, static_cast<GLenum>(0), g_unknown_shader_type);
 }
 
 bool stage_supported(const GlFeatures& features, GPU_SHADER_TYPE type)

@@ -15,18 +15,6 @@ namespace morva {
 
 class RendererOpenGL;
 
-// The six core attributes in the order they sit in a vertex record and in
-// the buffer.
-enum MESH_ATTRIB {
-    MESH_ATTRIB_POSITION = 0,
-    MESH_ATTRIB_COLOR = 1,
-    MESH_ATTRIB_NORMAL = 2,
-    MESH_ATTRIB_UV0 = 3,
-    MESH_ATTRIB_UV1 = 4,
-    MESH_ATTRIB_TANGENT = 5,
-    MESH_ATTRIB_COUNT = 6,
-};
-
 // Where one core attribute is read from inside the vertex buffer.
 struct MeshAttribSlot {
     bool present = false;
@@ -41,7 +29,7 @@ struct MeshAttribSlot {
 // separate blocks, then one block of four floats per vertex for each user
 // attribute array.
 struct MeshBufferLayout {
-    MeshAttribSlot attribs[MESH_ATTRIB_COUNT];
+    MeshAttribSlot attribs[kVertexAttribCount];
     size_t user_offset = 0;
     size_t user_block_size = 0;
     size_t size = 0;
@@ -65,7 +53,7 @@ struct MeshGl {
 
 // OpenGL usage of a BUFFER_OBJECT_USAGE; static draw for DEFAULT and for
 // anything outside the enumeration.
-GLenum _convert_bufer_object_usage(BUFFER_OBJECT_USAGE usage);
+GLenum gl_buffer_usage(BUFFER_OBJECT_USAGE usage);
 
 bool mesh_buffer_objects_usable(const MeshGl& m);
 // Forgets the mesh's vertex array object (deleting it when the entry points

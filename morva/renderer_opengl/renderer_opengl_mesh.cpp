@@ -13,7 +13,7 @@ namespace {
 
 GLenum forced_usage(BUFFER_OBJECT_USAGE usage)
 {
-    return usage == BUFFER_OBJECT_USAGE_DEFAULT ? 0 : _convert_bufer_object_usage(usage);
+    return usage == BUFFER_OBJECT_USAGE_DEFAULT ? 0 : gl_buffer_usage(usage);
 }
 
 MeshGl mesh_gl(RendererOpenGL* renderer, const MORVA_Renderer_OpenGL_Func* gl,
