@@ -3,9 +3,9 @@
 // The demo's own X11 side: the engine never owns the window or its events,
 // the host does. Without an X server, the demo starts a private Xvfb.
 
-#include <X11/Xlib.h>
+#include "xvfb/xvfb_launcher.h"
 
-#include <sys/types.h>
+#include <X11/Xlib.h>
 
 #include <functional>
 
@@ -24,7 +24,7 @@ public:
 
     Display* display() const { return m_display; }
     Window& window() { return m_window; }
-    bool on_private_server() const { return m_xvfb_pid > 0; }
+    bool on_private_server() const { return m_xvfb.running(); }
 
     // Drains pending events; false once the user closed the window or
     // pressed Escape.
@@ -39,7 +39,7 @@ private:
     Display* m_display = nullptr;
     Window m_window = 0;
     Atom m_delete_atom = 0;
-    pid_t m_xvfb_pid = -1;
+    morva_tools::XvfbServer m_xvfb;
 };
 
 } // namespace demo

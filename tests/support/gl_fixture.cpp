@@ -1,5 +1,7 @@
 #include "support/gl_fixture.h"
 
+#include "xvfb/xvfb_launcher.h"
+
 #include <morva/core/kernel.h>
 #include <morva/core/plugin_mgr.h>
 
@@ -7,92 +9,15 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace morva_test {
 
 namespace {
-
-pid_t g_xvfb_pid = 0;
-
-void stop_xvfb()
-{
-    if (g_xvfb_pid <= 0)
-        return;
-    kill(g_xvfb_pid, SIGTERM);
-    waitpid(g_xvfb_pid, nullptr, 0);
-    g_xvfb_pid = 0;
-}
-
-// Starts a private Xvfb and points DISPLAY at it. The server reports its
-// display number on a pipe once it accepts connections.
-bool start_xvfb()
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return false;
-    pid_t pid = fork();
-    if (pid < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        return false;
-    }
-    if (pid == 0) {
-        close(fds[0]);
-        char fd_text[16];
-        snprintf(fd_text, sizeof(fd_text), "%d", fds[1]);
-        FILE* null_out = fopen("/dev/null", "w");
-        if (null_out) {
-            dup2(fileno(null_out), STDOUT_FILENO);
-            dup2(fileno(null_out), STDERR_FILENO);
-        }
-        execlp("Xvfb", "Xvfb", "-displayfd", fd_text, "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               "+extension", "GLX", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    g_xvfb_pid = pid;
-    atexit(stop_xvfb);
-    char text[32] = {};
-    size_t used = 0;
-    while (used < sizeof(text) - 1) {
-        ssize_t n = read(fds[0], text + used, sizeof(text) - 1 - used);
-        if (n <= 0)
-            break;
-        used += static_cast<size_t>(n);
-        if (memchr(text, '\n', used))
-            break;
-    }
-    close(fds[0]);
-    int number = -1;
-    if (sscanf(text, "%d", &number) != 1 || number < 0) {
-        stop_xvfb();
-        return false;
-    }
-    char display[32];
-    snprintf(display, sizeof(display), ":%d", number);
-    setenv("DISPLAY", display, 1);
-    return true;
-}
-
-// A busy X server may refuse a connection for a moment (EAGAIN on its
-// socket) when many test processes connect at once: try again for a while.
-Display* open_display_patiently()
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        Display* d = XOpenDisplay(nullptr);
-        if (d)
-            return d;
-        usleep(20000);
-    }
-    return nullptr;
-}
 
 Display* display() { return static_cast<Display*>(gl_test_display()); }
 
@@ -102,9 +27,11 @@ void* gl_test_display()
 {
     static Display* opened = [] {
         const char* env = getenv("DISPLAY");
-        if ((!env || !env[0]) && !start_xvfb())
+        // Lives until the process ends, and stops the server then.
+        static morva_tools::XvfbServer xvfb;
+        if ((!env || !env[0]) && !xvfb.start())
             return static_cast<Display*>(nullptr);
-        return open_display_patiently();
+        return morva_tools::open_display_patiently();
     }();
     return opened;
 }
