@@ -1,5 +1,7 @@
 #include "x_host.h"
 
+#include "xvfb/xvfb_launcher.h"
+
 #include <cerrno>
 
 #include <X11/Xutil.h>
@@ -19,10 +21,15 @@ XHost::~XHost()
 
 bool XHost::start_private_server()
 {
-    if (!m_xvfb.start())
+    // Stopped at exit, not with the host: GLUT keeps a connection of its own
+    // that it closes from its exit handler, and a server gone by then makes
+    // Xlib end the process with an error status.
+    static morva_tools::XvfbServer xvfb;
+    if (!xvfb.start())
         return false;
+    m_on_private_server = true;
     printf("%s: no X display; started Xvfb on %s\n", program_invocation_short_name,
-           m_xvfb.display_name().c_str());
+           xvfb.display_name().c_str());
     return true;
 }
 

@@ -3,7 +3,6 @@
 // The demo's own X11 side: the engine never owns the window or its events,
 // the host does. Without an X server, the demo starts a private Xvfb.
 
-#include "xvfb/xvfb_launcher.h"
 
 #include <X11/Xlib.h>
 
@@ -24,7 +23,7 @@ public:
 
     Display* display() const { return m_display; }
     Window& window() { return m_window; }
-    bool on_private_server() const { return m_xvfb.running(); }
+    bool on_private_server() const { return m_on_private_server; }
 
     // Drains pending events; false once the user closed the window or
     // pressed Escape.
@@ -39,7 +38,7 @@ private:
     Display* m_display = nullptr;
     Window m_window = 0;
     Atom m_delete_atom = 0;
-    morva_tools::XvfbServer m_xvfb;
+    bool m_on_private_server = false;
 };
 
 } // namespace demo
