@@ -3,7 +3,6 @@
 // The demo's own X11 side: the engine never owns the window or its events,
 // the host does. Without an X server, the demo starts a private Xvfb.
 
-
 #include <X11/Xlib.h>
 
 #include <functional>
