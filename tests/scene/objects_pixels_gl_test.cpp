@@ -1,4 +1,5 @@
 #include "objects_gl_support.h"
+#include "support/image_compare.h"
 
 #include <morva/shading/gpu_program_mgr.h>
 #include <morva/shading/material.h>
@@ -6,7 +7,10 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 using namespace morva;
 using namespace morva_test;
@@ -128,6 +132,27 @@ TEST_P(LitQuad, LandsWhereTheCameraPutsItWithTextureAndShading)
     const Rgba dimmed = read_pixel(43, 32);
     EXPECT_LT(dimmed.r + dimmed.b, kLitRed.r - 20) << dimmed;
     EXPECT_GT(dimmed.r + dimmed.b, 20) << dimmed;
+}
+
+// The whole picture of a turned, lit, textured quad on each vertex path,
+// against its reference image.
+TEST_P(LitQuad, LooksLikeItsReferenceImage)
+{
+    quad->set_scale(2.5f, 2.5f, 1.0f);
+    quad->set_orientation_euler_xyz(20.0f, 35.0f, 0.0f);
+    draw_frame();
+    const RgbaImage picture = read_framebuffer(0, 0, 64, 64);
+    const std::string name = std::string("lit_textured_quad_") + to_string(profile());
+    EXPECT_TRUE(matches_reference(name, picture));
+
+    // The comparison notices a small change of look: a 6 x 6 patch gone dark.
+    RgbaImage changed = picture;
+    for (int y = 29; y < 35; ++y)
+        for (int x = 29; x < 35; ++x)
+            std::fill_n(changed.pixels.begin() + (y * 64 + x) * 4, 3, uint8_t(0));
+    if (!getenv("MORVA_REFRESH_REFERENCES")) {
+        EXPECT_FALSE(matches_reference(name, changed));
+    }
 }
 
 TEST_P(LitQuad, MeshBehindTheCameraDoesNotAppear)
