@@ -49,14 +49,20 @@ void walk_differences(Texture* reference, Texture* current, bool half, OnDiffere
     const unsigned char* b = current->get_pixmap_u8_ptr();
     const uint64_t count = current->get_width() * current->get_height();
     const uint64_t step = half ? 2 : 1;
-    for (uint64_t i = 0; i < count; i += step) {
-        // One 4-byte load per pixel: a pixel differs when any channel does.
-        uint32_t pa = 0;
-        uint32_t pb = 0;
-        std::memcpy(&pa, a + i * 4, 4);
-        std::memcpy(&pb, b + i * 4, 4);
-        if (pa != pb && !on_difference()) {
-            return;
+    // Frames mostly match: whole blocks are compared at memory speed first
+    // and only a differing block is walked pixel by pixel. Blocks hold an
+    // even number of pixels, so the parity of the index carries over.
+    constexpr uint64_t kBlock = 256;
+    for (uint64_t first = 0; first < count; first += kBlock) {
+        const uint64_t last = first + kBlock < count ? first + kBlock : count;
+        if (std::memcmp(a + first * 4, b + first * 4, (last - first) * 4) == 0) {
+            continue;
+        }
+        for (uint64_t i = first; i < last; i += step) {
+            // A pixel differs when any of its four bytes does.
+            if (std::memcmp(a + i * 4, b + i * 4, 4) != 0 && !on_difference()) {
+                return;
+            }
         }
     }
 }
