@@ -86,8 +86,13 @@ TEST(TimerTest, MeasuresSleepsAndResets)
     EXPECT_GE(us / 1000, ms);
     EXPECT_EQ(ThreadSleep_micro(1000), 0);
     EXPECT_EQ(ThreadSleep_nano(1000000), 0);
+    // Reset starts the count again: what is read right after it is far
+    // below what had run up before it (at least 122 ms).
+    EXPECT_EQ(ThreadSleep(100), 0);
+    const uint64_t before_reset = timer.getMicroseconds();
+    ASSERT_GE(before_reset, 122000u);
     timer.reset();
-    EXPECT_LT(timer.getMilliseconds(), ms + 1000);
+    EXPECT_LT(timer.getMicroseconds(), before_reset / 2);
 
     // CPU time: busy work shows up, a sleep mostly does not.
     timer.reset();

@@ -25,7 +25,10 @@ TEST(MathRnd, ScalesTheCGeneratorIntoTheRange)
     Math::srnd(77);
     const int raw = std::rand();
     Math::srnd(77);
-    EXPECT_EQ(Math::rnd(2, 10), 2.0f + (8.0f * 4.656612873077393e-10f) * static_cast<float>(raw));
+    // The draw is the C generator's value as a fraction of 2^31, worked out
+    // here in double precision.
+    const double fraction = static_cast<double>(raw) / 2147483648.0;
+    EXPECT_NEAR(Math::rnd(2, 10), 2.0 + 8.0 * fraction, 1e-5);
 
     Math::srnd(5);
     float lo = 1e9f, hi = -1e9f;

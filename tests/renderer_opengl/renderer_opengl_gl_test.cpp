@@ -203,16 +203,30 @@ TEST_P(RendererProfileTest, QueriesMatchTheDriver)
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
     EXPECT_FLOAT_EQ(r->get_max_texture_anisotropy(), anisotropy);
 
-    // No vendor memory counters on this driver, and their difference is 0.
-    EXPECT_EQ(r->get_gpu_memory_total_available_kb_nv(), 0);
-    EXPECT_EQ(r->get_gpu_memory_usage_kb_nv(),
-              r->get_gpu_memory_total_available_kb_nv() - r->get_gpu_memory_current_available_kb_nv());
-    EXPECT_EQ(r->get_num_gpus_amd(), 0);
-    EXPECT_EQ(r->get_gpu_memory_total_available_kb_amd(0), 0);
-    EXPECT_EQ(r->get_gpu_total_physical_memory_amd(), 0);
-    EXPECT_EQ(r->get_gpu_free_vbo_memory_amd(), 0);
-    EXPECT_EQ(r->get_gpu_free_renderbuffer_memory_amd(), 0);
-    EXPECT_EQ(r->get_gpu_memory_usage_kb_amd(), -r->get_gpu_free_texture_memory_amd());
+    // A driver without the vendor memory extensions answers 0 to every
+    // counter, the usage figures worked out from them included.
+    auto get_stringi = gl_proc_as<PFNGLGETSTRINGIPROC>("glGetStringi");
+    GLint extension_count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &extension_count);
+    ASSERT_GT(extension_count, 0);
+    for (GLint i = 0; i < extension_count; ++i) {
+        const char* name = reinterpret_cast<const char*>(get_stringi(GL_EXTENSIONS, GLuint(i)));
+        ASSERT_NE(name, nullptr);
+        ASSERT_NE(std::strcmp(name, "GL_NVX_gpu_memory_info"), 0);
+        ASSERT_NE(std::strcmp(name, "GL_ATI_meminfo"), 0);
+    }
+    const int counters[] = {r->get_gpu_memory_total_available_kb_nv(),
+                            r->get_gpu_memory_current_available_kb_nv(),
+                            r->get_gpu_memory_usage_kb_nv(),
+                            r->get_num_gpus_amd(),
+                            r->get_gpu_memory_total_available_kb_amd(0),
+                            r->get_gpu_total_physical_memory_amd(),
+                            r->get_gpu_free_vbo_memory_amd(),
+                            r->get_gpu_free_renderbuffer_memory_amd(),
+                            r->get_gpu_free_texture_memory_amd(),
+                            r->get_gpu_memory_usage_kb_amd()};
+    for (size_t i = 0; i < sizeof(counters) / sizeof(counters[0]); ++i)
+        EXPECT_EQ(counters[i], 0) << "counter " << i;
 
     auto get_integeri = reinterpret_cast<PFNGLGETINTEGERI_VPROC>(gl_proc("glGetIntegeri_v"));
     for (GLenum pname : {GL_MAX_COMPUTE_WORK_GROUP_COUNT, GL_MAX_COMPUTE_WORK_GROUP_SIZE}) {
