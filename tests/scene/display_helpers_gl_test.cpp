@@ -151,6 +151,12 @@ TEST_P(DisplayHelpers, LedBarPlaneCellsEndInTheirColours)
 
 TEST_P(DisplayHelpers, CameraTripodShowsTheCameraOrientation)
 {
+    int major = 0;
+    int minor = 0;
+    renderer()->get_opengl_version(&major, &minor);
+    // Run once more on a driver reporting OpenGL 2.1 (see the CMake file):
+    // then the version-120 programs and the fixed-function path draw.
+    RecordProperty("opengl_major", major);
     aux::TripodVisualizerCamera tripod;
     ASSERT_TRUE(tripod.init(renderer()));
     Camera viewed;
