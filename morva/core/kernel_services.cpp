@@ -54,7 +54,7 @@ template <class LoaderType> Loader3D* make_core_loader(Kernel* kernel)
 {
     LoaderType* loader = new (std::nothrow) LoaderType;
     if (!loader) {
-        LogMgr::get()->trace_error("morva::Kernel - model loader not created: out of memory.");
+        log_text(LOG_LEVEL_ERROR, "morva::Kernel", "model loader not created: out of memory.");
         return nullptr;
     }
     adopt_core_plugin(kernel, loader);
