@@ -41,15 +41,6 @@ mat4 scaling(float x, float y, float z)
     return m;
 }
 
-quat euler_xyz(float x, float y, float z)
-{
-    quat qx, qy, qz;
-    qx.from_euler(x, 0.0f, 0.0f);
-    qy.from_euler(0.0f, y, 0.0f);
-    qz.from_euler(0.0f, 0.0f, z);
-    return qx * qy * qz;
-}
-
 // Counts the draws the node walks make.
 class CountingObject : public Object {
 public:
@@ -76,16 +67,41 @@ TEST(ObjectTransform, ComposesScaleThenRotationThenTranslation)
 {
     Object o;
     o.set_position(4.0f, -2.0f, 7.0f);
-    o.set_orientation_euler_xyz(30.0f, 45.0f, 60.0f);
+    o.set_orientation_euler_xyz(0.0f, 0.0f, 90.0f);
     o.set_scale(2.0f, 3.0f, 0.5f);
-    const mat4 expected =
-        translation(4.0f, -2.0f, 7.0f) * rotation(euler_xyz(30.0f, 45.0f, 60.0f)) * scaling(2.0f, 3.0f, 0.5f);
-    EXPECT_TRUE(mat_near(o.get_transform(), expected));
+    // Worked by hand: scaled, then a quarter turn about Z (X to Y, Y to -X),
+    // then moved.
+    const vec4 x = o.get_transform() * vec4(1.0f, 0.0f, 0.0f, 1.0f);
+    const vec4 y = o.get_transform() * vec4(0.0f, 1.0f, 0.0f, 1.0f);
+    const vec4 z = o.get_transform() * vec4(0.0f, 0.0f, 1.0f, 1.0f);
+    EXPECT_TRUE(vec_near(x, vec4(4.0f, 0.0f, 7.0f, 1.0f)));
+    EXPECT_TRUE(vec_near(y, vec4(1.0f, -2.0f, 7.0f, 1.0f)));
+    EXPECT_TRUE(vec_near(z, vec4(4.0f, -2.0f, 7.5f, 1.0f)));
+}
 
-    // The order shows on a point: the unit X point is scaled, turned, then moved.
-    const vec4 p = o.get_transform() * vec4(1.0f, 0.0f, 0.0f, 1.0f);
-    const vec4 turned = rotation(euler_xyz(30.0f, 45.0f, 60.0f)) * vec4(2.0f, 0.0f, 0.0f, 1.0f);
-    EXPECT_TRUE(vec_near(p, vec4(turned.x + 4.0f, turned.y - 2.0f, turned.z + 7.0f, 1.0f)));
+TEST(ObjectTransform, AQuarterTurnAboutEachAxisMovesKnownPoints)
+{
+    struct Case {
+        vec4 angles;
+        vec4 from;
+        vec4 to;
+    };
+    // Right-handed turns, counter-clockwise seen from the positive axis.
+    const Case cases[] = {
+        {vec4(90, 0, 0, 0), vec4(0, 1, 0, 1), vec4(0, 0, 1, 1)},
+        {vec4(90, 0, 0, 0), vec4(0, 0, 1, 1), vec4(0, -1, 0, 1)},
+        {vec4(0, 90, 0, 0), vec4(0, 0, 1, 1), vec4(1, 0, 0, 1)},
+        {vec4(0, 90, 0, 0), vec4(1, 0, 0, 1), vec4(0, 0, -1, 1)},
+        {vec4(0, 0, 90, 0), vec4(1, 0, 0, 1), vec4(0, 1, 0, 1)},
+        {vec4(0, 0, 90, 0), vec4(0, 1, 0, 1), vec4(-1, 0, 0, 1)},
+    };
+    for (const Case& c : cases) {
+        Object o;
+        o.set_orientation_euler_xyz(c.angles.x, c.angles.y, c.angles.z);
+        EXPECT_TRUE(vec_near(o.get_transform() * c.from, c.to))
+            << c.angles.x << " " << c.angles.y << " " << c.angles.z << " on " << c.from.x << c.from.y
+            << c.from.z;
+    }
 }
 
 TEST(ObjectTransform, EulerAnglesCompoundAsXThenYThenZFactors)
@@ -108,7 +124,7 @@ TEST(ObjectTransform, QuaternionStandsUntilEulerAnglesAreSetAgain)
     EXPECT_NEAR(o.get_orientation().z, q.z, 1e-6f);
 
     o.set_orientation_euler_xyz(0.0f, 90.0f, 0.0f);
-    EXPECT_TRUE(mat_near(o.get_transform(), rotation(euler_xyz(0.0f, 90.0f, 0.0f))));
+    EXPECT_TRUE(vec_near(o.get_transform() * vec4(0.0f, 0.0f, 1.0f, 1.0f), vec4(1.0f, 0.0f, 0.0f, 1.0f)));
 }
 
 TEST(ObjectTransform, StoredMatrixStandsUntilTheNextChange)
