@@ -44,6 +44,19 @@ protected:
     }
 };
 
+// The left half of the bound framebuffer's viewport drawn with the fixed
+// pipeline, depth test off.
+void fill_left_half(float r, float g, float b, float a)
+{
+    glDisable(GL_DEPTH_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glColor4f(r, g, b, a);
+    glRectf(-1, -1, 0, 1);
+}
+
 } // namespace
 
 TEST_F(RenderTargetGlTest, TargetIsDrawnIntoAndReadBack)
@@ -235,15 +248,8 @@ TEST_F(RenderTargetGlTest, MultisampledTargetIsResolvedIntoAPlainOne)
     ms->clear_color_buffer(0, 0, 1, 1, 1);
     ms->clear_depth_buffer(0.25f);
     glViewport(0, 0, 16, 16);
-    // A half-covering rectangle drawn with the fixed pipeline: its edge is
-    // where the samples differ.
-    glDisable(GL_DEPTH_TEST);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glColor4f(1, 0, 0, 1);
-    glRectf(-1, -1, 0, 1);
+    // Its edge is where the samples differ.
+    fill_left_half(1, 0, 0, 1);
     ms->deactivate();
 
     ASSERT_EQ(renderer()->fbo_resolve_multisampling(ms->get_fbo(), 16, 16, plain->get_fbo(), 16, 16), 1);
@@ -309,14 +315,7 @@ TEST_F(RenderTargetGlTest, ByteOrderFormatsMakeRenderbufferTargets)
         rt->activate();
         glViewport(0, 0, 8, 4);
         rt->clear_color_buffer(0, 0, 0, 1, 0.25f);
-        // The left half drawn with the fixed pipeline.
-        glDisable(GL_DEPTH_TEST);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glColor4f(1, 0.5f, 0, 0.25f);
-        glRectf(-1, -1, 0, 1);
+        fill_left_half(1, 0.5f, 0, 0.25f);
         rt->deactivate();
 
         std::vector<unsigned char> rgba(8 * 4 * 4);
