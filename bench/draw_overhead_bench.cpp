@@ -4,7 +4,10 @@
 // projection uniform, draw). Triangles have zero area, so the rasterizer
 // does no work and only the CPU side is measured. Both run in one process
 // and one context, interleaved, and the program prints ns per draw and the
-// ratio engine / raw.
+// ratio engine / raw. A second case draws 10,000 meshes sharing 10
+// materials, each with its own program, in mixed order, so that program
+// changes are measured too; the hand-written loop then changes program
+// only where the next object needs another one.
 #include <morva/morva.h>
 
 #define GL_GLEXT_PROTOTYPES
@@ -17,26 +20,35 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace morva;
 
 namespace {
 
-const char* const kProgram = R"([Vertex_Shader]
-#version 150
-in vec4 morva_Position;
-uniform mat4 morva_ModelViewProjectionMatrix;
-void main() { gl_Position = morva_ModelViewProjectionMatrix * morva_Position; }
-[Pixel_Shader]
-#version 150
-out vec4 color;
-void main() { color = vec4(1.0); }
-)";
+// The pixel stage's constant tells the programs apart.
+std::string pixel_text(int shade)
+{
+    return "#version 150\nout vec4 color;\nvoid main() { color = vec4(" + std::to_string(shade) +
+           ".0 / 10.0); }\n";
+}
+
+std::string engine_program_text(int shade)
+{
+    return "[Vertex_Shader]\n#version 150\nin vec4 morva_Position;\n"
+           "uniform mat4 morva_ModelViewProjectionMatrix;\n"
+           "void main() { gl_Position = morva_ModelViewProjectionMatrix * morva_Position; }\n"
+           "[Pixel_Shader]\n" +
+           pixel_text(shade);
+}
 
 const char* const kRawVertex = "#version 150\nin vec4 pos;\nuniform mat4 mvp;\n"
                                "void main() { gl_Position = mvp * pos; }\n";
-const char* const kRawPixel = "#version 150\nout vec4 color;\nvoid main() { color = vec4(1.0); }\n";
+
+// Material (and program) of object i: a fixed scramble, so that neighbours
+// rarely share one.
+size_t state_of(size_t i, size_t states) { return (i * 7 + i / 3) % states; }
 
 using Clock = std::chrono::steady_clock;
 
@@ -55,8 +67,9 @@ Mesh* make_mesh(Material* material, float x, float y)
 }
 
 struct RawScene {
-    GLuint program = 0;
-    GLint mvp_location = -1;
+    std::vector<GLuint> programs;
+    std::vector<GLint> mvp_locations;
+    std::vector<size_t> program_of;
     std::vector<GLuint> vaos;
     std::vector<GLuint> buffers;
     std::vector<mat4> models;
@@ -70,16 +83,22 @@ GLuint compile(GLenum type, const char* text)
     return s;
 }
 
-void build_raw(RawScene& raw, size_t n)
+void build_raw(RawScene& raw, size_t n, size_t states)
 {
     GLuint vs = compile(GL_VERTEX_SHADER, kRawVertex);
-    GLuint ps = compile(GL_FRAGMENT_SHADER, kRawPixel);
-    raw.program = glCreateProgram();
-    glAttachShader(raw.program, vs);
-    glAttachShader(raw.program, ps);
-    glBindAttribLocation(raw.program, 0, "pos");
-    glLinkProgram(raw.program);
-    raw.mvp_location = glGetUniformLocation(raw.program, "mvp");
+    for (size_t k = 0; k < states; ++k) {
+        const std::string pixel = pixel_text(static_cast<int>(k));
+        GLuint ps = compile(GL_FRAGMENT_SHADER, pixel.c_str());
+        GLuint program = glCreateProgram();
+        glAttachShader(program, vs);
+        glAttachShader(program, ps);
+        glBindAttribLocation(program, 0, "pos");
+        glLinkProgram(program);
+        glDeleteShader(ps);
+        raw.programs.push_back(program);
+        raw.mvp_locations.push_back(glGetUniformLocation(program, "mvp"));
+    }
+    glDeleteShader(vs);
     raw.vaos.resize(n);
     raw.buffers.resize(2 * n);
     glGenVertexArrays(static_cast<GLsizei>(n), raw.vaos.data());
@@ -97,20 +116,27 @@ void build_raw(RawScene& raw, size_t n)
         mat4 m;
         m.init_translate(static_cast<float>(i % 100) * 0.01f, static_cast<float>(i / 100) * 0.01f, -5.0f);
         raw.models.push_back(m);
+        raw.program_of.push_back(state_of(i, states));
     }
     glBindVertexArray(0);
 }
 
-// What a hand-written renderer does per object: bind its vertex array,
-// send its model-view-projection, draw.
+// What a hand-written renderer does per object: change program when the
+// object needs another, bind its vertex array, send its model-view-
+// projection, draw.
 double raw_frame(const RawScene& raw, const mat4& view_projection)
 {
     const auto start = Clock::now();
-    glUseProgram(raw.program);
+    size_t current = raw.programs.size();
     for (size_t i = 0; i < raw.vaos.size(); ++i) {
+        const size_t p = raw.program_of[i];
+        if (p != current) {
+            glUseProgram(raw.programs[p]);
+            current = p;
+        }
         const mat4 mvp = view_projection * raw.models[i];
         glBindVertexArray(raw.vaos[i]);
-        glUniformMatrix4fv(raw.mvp_location, 1, GL_FALSE, mvp.m);
+        glUniformMatrix4fv(raw.mvp_locations[p], 1, GL_FALSE, mvp.m);
         glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
     }
     glBindVertexArray(0);
@@ -135,17 +161,17 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-void run(Renderer* renderer, Material* material, Camera* camera, size_t n)
+void run(Renderer* renderer, const std::vector<Material*>& materials, Camera* camera, size_t n)
 {
     std::vector<Mesh*> meshes;
     for (size_t i = 0; i < n; ++i) {
-        Mesh* mesh =
-            make_mesh(material, static_cast<float>(i % 100) * 0.01f, static_cast<float>(i / 100) * 0.01f);
+        Mesh* mesh = make_mesh(materials[state_of(i, materials.size())], static_cast<float>(i % 100) * 0.01f,
+                               static_cast<float>(i / 100) * 0.01f);
         mesh->init(renderer, nullptr);
         meshes.push_back(mesh);
     }
     RawScene raw;
-    build_raw(raw, n);
+    build_raw(raw, n, materials.size());
     const mat4 view_projection = camera->get_projection_matrix() * camera->get_view_matrix();
 
     // Warm up both (buffer uploads happen on the first engine frame).
@@ -160,13 +186,15 @@ void run(Renderer* renderer, Material* material, Camera* camera, size_t n)
     }
     const double e = median(engine) / static_cast<double>(n);
     const double r = median(hand) / static_cast<double>(n);
-    printf("N = %6zu   engine %8.1f ns/draw   raw GL %8.1f ns/draw   ratio %.2f\n", n, e, r, e / r);
+    printf("N = %6zu, %2zu programs   engine %8.1f ns/draw   raw GL %8.1f ns/draw   ratio %.2f\n", n,
+           materials.size(), e, r, e / r);
 
     for (Mesh* mesh : meshes)
         mesh->release(renderer, nullptr);
     glDeleteVertexArrays(static_cast<GLsizei>(raw.vaos.size()), raw.vaos.data());
     glDeleteBuffers(static_cast<GLsizei>(raw.buffers.size()), raw.buffers.data());
-    glDeleteProgram(raw.program);
+    for (GLuint program : raw.programs)
+        glDeleteProgram(program);
 }
 
 } // namespace
@@ -190,18 +218,26 @@ int main()
         fprintf(stderr, "draw overhead bench: no OpenGL context\n");
         return 1;
     }
-    GpuProgram* program =
-        GpuProgramMgr::get()->create_gpu_program_from_memory(renderer, kProgram, strlen(kProgram), "bench");
-    Material* material = MaterialMgr::get()->create_material("bench");
-    material->set_gpu_program(program);
+    std::vector<Material*> materials;
+    for (int k = 0; k < 10; ++k) {
+        const std::string name = "bench" + std::to_string(k);
+        const std::string text = engine_program_text(k);
+        GpuProgram* program = GpuProgramMgr::get()->create_gpu_program_from_memory(renderer, text.c_str(),
+                                                                                   text.size(), name.c_str());
+        Material* material = MaterialMgr::get()->create_material(name.c_str());
+        material->set_gpu_program(program);
+        materials.push_back(material);
+    }
     Camera* camera = new Camera();
     camera->set_viewport(0, 0, 256, 256);
     camera->build_projection_persp(60, 1, 0.1f, 100, true);
     camera->set_view_params(vec4(0, 0, 0, 1), vec4(0, 0, -1, 1), vec4(0, 1, 0, 0), true);
 
     printf("draw overhead, %s\n", renderer->get_renderer_model());
+    const std::vector<Material*> one(materials.begin(), materials.begin() + 1);
     for (size_t n : {size_t(1000), size_t(10000)})
-        run(renderer, material, camera, n);
+        run(renderer, one, camera, n);
+    run(renderer, materials, camera, 10000);
 
     camera->release(renderer, nullptr);
     core::stop(nullptr);

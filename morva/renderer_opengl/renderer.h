@@ -156,6 +156,16 @@ public:
     virtual int gpu_program_activate(GpuProgramData* data) = 0;
     virtual int gpu_program_deactivate(GpuProgramData* data) = 0;
     virtual GpuProgramData* gpu_program_get_active_program() = 0;
+    // Deactivation between two draws of a frame: a renderer may leave the
+    // program on the driver until something needs it gone, so the next
+    // draw with the same program costs no switch. By default it is
+    // deactivate() itself.
+    virtual int gpu_program_deactivate_between_draws(GpuProgramData* data)
+    {
+        return gpu_program_deactivate(data);
+    }
+    // Carries out whatever was left on the driver between draws.
+    virtual void flush_deferred_states() {}
     virtual int gpu_program_update_core_vertex_attrib_locations(GpuProgramData* data) = 0;
     virtual int gpu_program_update_user_vertex_attrib_locations_mesh(GpuProgramData* data,
                                                                      MeshData* mesh) = 0;

@@ -451,6 +451,7 @@ void RendererOpenGL::set_line_stipple(int factor, unsigned short pattern)
 
 void RendererOpenGL::render_line(const vec4& p0, const vec4& c0, const vec4& p1, const vec4& c1)
 {
+    flush_deferred_states();
     glBegin(GL_LINES);
     glColor4fv(&c0.x);
     glVertex4fv(&p0.x);

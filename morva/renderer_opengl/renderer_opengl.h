@@ -171,6 +171,20 @@ public:
     int gpu_program_activate(GpuProgramData* data) override;
     int gpu_program_deactivate(GpuProgramData* data) override;
     GpuProgramData* gpu_program_get_active_program() override;
+    // Leaves the program current on the driver until one of the points
+    // below; the renderer's own record says "no program" at once. The
+    // program is really removed (glUseProgram(0)) before any draw the
+    // renderer makes without a program (fixed function, lines, pools),
+    // when the host asks gpu_program_get_active_program(), before the
+    // window's display_framebuffer(), on deactivate() and on
+    // flush_deferred_states(). A program the host made current in between
+    // is left alone. So a host that mixes its own OpenGL calls between the
+    // engine's draws of a frame and relies on "no program" being current
+    // calls flush_deferred_states() first; one that binds its own program,
+    // textures or states needs nothing: the engine binds what it draws
+    // with on every draw.
+    int gpu_program_deactivate_between_draws(GpuProgramData* data) override;
+    void flush_deferred_states() override;
     int gpu_program_update_core_vertex_attrib_locations(GpuProgramData* data) override;
     int gpu_program_update_user_vertex_attrib_locations_mesh(GpuProgramData* data, MeshData* mesh) override;
     int gpu_program_update_user_vertex_attrib_locations_polyline(GpuProgramData* data,

@@ -32,6 +32,7 @@ int RendererOpenGL::vertex_buffer_prepare(MeshData* data)
     if (!data || !gl_context_current()) {
         return 0;
     }
+    flush_deferred_states();
     const MeshGl m = mesh_gl(this, m_gl, m_data, m_forced_usage_vertex, m_forced_usage_index, getid());
     if (data->use_generic_vertex_attribs) {
         return vertex_buffer_prepare_gl3(m, data);
@@ -44,6 +45,7 @@ int RendererOpenGL::vertex_buffer_prepare_separate_arrays(MeshData* data)
     if (!data || !gl_context_current()) {
         return 0;
     }
+    flush_deferred_states();
     const MeshGl m = mesh_gl(this, m_gl, m_data, m_forced_usage_vertex, m_forced_usage_index, getid());
     if (data->use_generic_vertex_attribs) {
         return vertex_buffer_prepare_gl3(m, data);
@@ -53,6 +55,7 @@ int RendererOpenGL::vertex_buffer_prepare_separate_arrays(MeshData* data)
 
 void RendererOpenGL::vertex_buffer_draw(MeshData* data)
 {
+    flush_deferred_states();
     if (!data) {
         return;
     }

@@ -407,6 +407,7 @@ int RendererOpenGL::vertex_pool_render(VertexPoolData* data)
 
 int RendererOpenGL::vertex_pool_render_prepare(VertexPoolData* data)
 {
+    flush_deferred_states();
     if (!data) {
         return 0;
     }
@@ -416,6 +417,7 @@ int RendererOpenGL::vertex_pool_render_prepare(VertexPoolData* data)
 
 int RendererOpenGL::vertex_pool_render_draw(VertexPoolData* data)
 {
+    flush_deferred_states();
     if (!data || !data->buffer_id) {
         return 0;
     }
@@ -489,6 +491,7 @@ void RendererOpenGL::vertex_pool_memory_barriers() { memory_barrier(0x1001); }
 
 int RendererOpenGL::polyline_vb_prepare(PolylineData* data)
 {
+    flush_deferred_states();
     if (!data) {
         return 0;
     }
@@ -501,6 +504,7 @@ int RendererOpenGL::polyline_vb_prepare(PolylineData* data)
 
 int RendererOpenGL::polyline_vb_prepare_gl2(PolylineData* data)
 {
+    flush_deferred_states();
     if (!data) {
         return 0;
     }
@@ -510,6 +514,7 @@ int RendererOpenGL::polyline_vb_prepare_gl2(PolylineData* data)
 
 void RendererOpenGL::polyline_vb_draw(PolylineData* data, int first, int count)
 {
+    flush_deferred_states();
     if (!data || !data->vertex_buffer_id) {
         return;
     }

@@ -201,12 +201,16 @@ int RendererOpenGL::gpu_program_optimize(GpuProgramData* data)
         return 0;
     if (data->uniform_locations_resolved)
         return 1;
+    // A program not linked yet cannot answer: nothing is remembered then.
+    if (!data->program_id || !data->linked || !m_gl->glGetUniformLocation)
+        return 0;
     GpuProgramUniform** list = data->get_uniforms_list();
     for (int i = 0; list && i < data->get_num_uniforms() && list[i]; ++i) {
         GpuProgramUniform* u = list[i];
-        if (u->location >= 0)
+        if (u->located)
             continue;
         u->location = location_of(*m_gl, data, u->name);
+        u->located = true;
         u->dirty = true;
     }
     data->uniform_locations_resolved = true;
@@ -223,7 +227,8 @@ int RendererOpenGL::gpu_program_bind_uniforms(GpuProgramData* data)
     // Without a context nothing can be sent; the values stay pending.
     if (!m_gl->glGetUniformLocation || !data->program_id)
         return 0;
-    data->uniform_locations_resolved = false;
+    // Locations stay known until the program is linked again or a caller
+    // asks for a fresh start (need_bind_uniforms()).
     gpu_program_optimize(data);
     UniformSender sender(*m_gl, renderer_features(m_data));
     for (int i = 0; i < data->get_num_uniforms() && list[i]; ++i) {

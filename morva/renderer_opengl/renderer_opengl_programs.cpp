@@ -266,6 +266,7 @@ void forget_uniform_locations(GpuProgramData* data)
     GpuProgramUniform** list = data->get_uniforms_list();
     for (int i = 0; list && i < data->get_num_uniforms() && list[i]; ++i) {
         list[i]->location = -1;
+        list[i]->located = false;
         list[i]->dirty = true;
     }
     data->uniform_locations_resolved = false;
@@ -426,6 +427,8 @@ int RendererOpenGL::gpu_program_kill(GpuProgramData* data)
         gl.glDeleteShader(data->shader_ids[type]);
         data->shader_ids[type] = 0;
     }
+    if (m_ctx.deferred_program_name == data->program_id)
+        flush_deferred_states();
     // The record may be about to go: the cache must not keep pointing at it.
     if (m_ctx.active_program == data)
         gpu_program_deactivate(data);
@@ -450,6 +453,9 @@ int RendererOpenGL::gpu_program_activate(GpuProgramData* data)
         return 0;
     m_ctx.active_program_name = data->program_id;
     m_ctx.active_program = data;
+    m_ctx.deferred_program_name = 0;
+    // Always sent: the driver ignores a program that is current already, and
+    // one the host made current in the meantime is replaced.
     m_gl->glUseProgram(data->program_id);
     gpu_program_bind_uniforms(data);
     return 1;
@@ -459,12 +465,43 @@ int RendererOpenGL::gpu_program_deactivate(GpuProgramData*)
 {
     m_ctx.active_program_name = 0;
     m_ctx.active_program = nullptr;
+    m_ctx.deferred_program_name = 0;
     if (m_gl->glUseProgram)
         m_gl->glUseProgram(0);
     return 1;
 }
 
-GpuProgramData* RendererOpenGL::gpu_program_get_active_program() { return m_ctx.active_program; }
+int RendererOpenGL::gpu_program_deactivate_between_draws(GpuProgramData* data)
+{
+    const unsigned int left = m_ctx.active_program_name;
+    if (!left || !m_gl->glUseProgram)
+        return gpu_program_deactivate(data);
+    m_ctx.active_program_name = 0;
+    m_ctx.active_program = nullptr;
+    m_ctx.deferred_program_name = left;
+    return 1;
+}
+
+void RendererOpenGL::flush_deferred_states()
+{
+    const unsigned int left = m_ctx.deferred_program_name;
+    if (!left)
+        return;
+    m_ctx.deferred_program_name = 0;
+    if (!m_gl->glUseProgram)
+        return;
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    // A program the host made current since is the host's to keep.
+    if (GLuint(current) == left)
+        m_gl->glUseProgram(0);
+}
+
+GpuProgramData* RendererOpenGL::gpu_program_get_active_program()
+{
+    flush_deferred_states();
+    return m_ctx.active_program;
+}
 
 int RendererOpenGL::gpu_program_run_compute(GpuProgramData* data, unsigned int x, unsigned int y,
                                             unsigned int z)

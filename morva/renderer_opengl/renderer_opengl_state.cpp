@@ -15,6 +15,7 @@ void RendererOpenGLCtx::init()
     depth_func = RENDERER_CMP_FUNC_LESS;
     active_program_name = 0;
     active_program = nullptr;
+    deferred_program_name = 0;
     line_stipple_factor = 1;
     line_stipple_pattern = 0xF0F0;
     line_width = 1.0f;

@@ -27,6 +27,9 @@ struct RendererOpenGLCtx {
     RENDERER_CMP_FUNC depth_func = RENDERER_CMP_FUNC_LESS;
     unsigned int active_program_name = 0;
     GpuProgramData* active_program = nullptr;
+    // Program left current on the driver by a deactivation between draws,
+    // still to be removed; 0 = none.
+    unsigned int deferred_program_name = 0;
     // The texture fields below keep their values across init().
     size_t max_texture_size = 0;
     size_t texture_unit_count = 0;

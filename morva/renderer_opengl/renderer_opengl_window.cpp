@@ -13,6 +13,8 @@ RenderWindow* RendererOpenGL::create_render_window()
     try {
         window = new RenderWindowOpenGL;
         m_render_windows.push_back(window);
+        window->set_present_hook(
+            [](void* self) { static_cast<RendererOpenGL*>(self)->flush_deferred_states(); }, this);
     } catch (const std::bad_alloc&) {
         delete window;
         k_log_error("create_render_window() - out of memory.");

@@ -113,7 +113,12 @@ void Object::render_geometry_with_material(Renderer* renderer, Material* materia
     render_apply_automatic_uniforms(renderer, program, get_use_fixed_mvp_matrices_state());
     render_geometry(renderer);
     if (material) {
-        material->unbind(renderer);
+        // The program may stay on the driver until something needs it gone:
+        // the next mesh drawn with it then costs no program switch.
+        if (GpuProgram* own = material->get_gpu_program()) {
+            renderer->gpu_program_deactivate_between_draws(own->get_data_ptr());
+        }
+        material->unbind_textures(renderer);
     }
     if (fixed_texturing) {
         renderer->set_texture2d_state(false);

@@ -504,6 +504,7 @@ void GpuProgramData::need_bind_uniforms()
 {
     for (int i = 0; i < m_num_uniforms && m_uniforms[i]; ++i) {
         m_uniforms[i]->dirty = true;
+        m_uniforms[i]->located = false;
     }
     uniform_locations_resolved = false;
 }
@@ -524,6 +525,8 @@ GpuProgramUniform* GpuProgramData::record(const char* name, GPU_SHADER_UNIFORM k
         }
         uniform->type = kind;
         uniform->set_name(name);
+        // The newcomer's location is still to be asked for.
+        uniform_locations_resolved = false;
     }
     uniform->dirty = true;
     return uniform;

@@ -87,6 +87,9 @@ struct GpuProgramUniform {
     void free_arrays();
 
     int32_t location = -1;
+    // `location` was asked of the program since its last link: -1 then means
+    // "not in this program", which only a new link can change.
+    bool located = false;
     GPU_SHADER_UNIFORM type = GPU_SHADER_UNIFORM_1F;
     bool dirty = false;
     char name[kNameSize] = {};

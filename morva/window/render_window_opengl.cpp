@@ -78,6 +78,8 @@ struct RenderWindowOpenGL::RenderWindowOpenGLData {
     int api_3d = 2;
     Thread thread;
     bool context_current = false;
+    PresentHook present_hook = nullptr;
+    void* present_context = nullptr;
     int cached_major = 0;
     int cached_minor = 0;
     int depth_bits = 16;
@@ -269,10 +271,18 @@ int RenderWindowOpenGL::apply_context(bool make_current)
     return 1;
 }
 
+void RenderWindowOpenGL::set_present_hook(PresentHook hook, void* context)
+{
+    m_data->present_hook = hook;
+    m_data->present_context = context;
+}
+
 int RenderWindowOpenGL::display_framebuffer()
 {
     if (!m_data->display)
         return 0;
+    if (m_data->present_hook)
+        m_data->present_hook(m_data->present_context);
     XErrorGuard guard(m_data->display);
     glXSwapBuffers(m_data->display, m_data->swap_drawable);
     return 0;

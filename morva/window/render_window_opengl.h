@@ -58,6 +58,11 @@ public:
     // The X display connection in use (a Display*), null before initialize.
     void* get_display() const;
 
+    // Called before each display_framebuffer(), so the renderer can finish
+    // what it left on the driver within the frame; null for none.
+    using PresentHook = void (*)(void* context);
+    void set_present_hook(PresentHook hook, void* context);
+
     struct RenderWindowOpenGLData;
     struct RenderWindowOpenGLData2;
 

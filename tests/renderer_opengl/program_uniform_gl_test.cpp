@@ -137,6 +137,59 @@ TEST_F(ProgramUniformTest, RecordedUniformsReachTheProgramOnBindAndOnlyWhenDirty
     EXPECT_EQ(ints(data, "u_i2", 2), std::vector<int>({5, 6}));
 }
 
+const char* const kWithoutLate = R"(
+#version 330
+uniform float u_early;
+out vec4 color;
+void main() { color = vec4(u_early); }
+)";
+
+const char* const kWithLate = R"(
+#version 330
+uniform float u_early;
+uniform float u_late;
+out vec4 color;
+void main() { color = vec4(u_early + u_late); }
+)";
+
+// Locations are remembered between binds, "not in this program" included;
+// a uniform the program gains when it is linked again must still be found.
+TEST_F(ProgramUniformTest, UniformGainedOnRelinkIsFound)
+{
+    GpuProgram* program = make(kWithoutLate, "late");
+    ASSERT_TRUE(program->is_valid());
+    GpuProgramData* data = program->get_data_ptr();
+    ASSERT_TRUE(program->set_uniform_1f(nullptr, "u_early", 0.25f));
+    ASSERT_TRUE(program->set_uniform_1f(nullptr, "u_late", 0.5f));
+    ASSERT_TRUE(program->bind(renderer()));
+    ASSERT_TRUE(program->bind(renderer()));
+    EXPECT_EQ(data->find_uniform("u_late")->location, -1);
+
+    // Recorded after the others were located: looked up on the next bind.
+    ASSERT_TRUE(program->set_uniform_1f(nullptr, "u_newcomer", 1.0f));
+    ASSERT_TRUE(program->bind(renderer()));
+    EXPECT_EQ(data->find_uniform("u_newcomer")->location, -1);
+    EXPECT_TRUE(data->find_uniform("u_newcomer")->located);
+
+    // Relinked through a stage update (a new program object) and through a
+    // stage reload (the same object linked again).
+    ASSERT_EQ(
+        renderer()->gpu_program_update_shader(data, GPU_SHADER_PIXEL, kWithLate, std::strlen(kWithLate)), 1);
+    ASSERT_TRUE(program->bind(renderer()));
+    EXPECT_EQ(floats(data, "u_late", 1), std::vector<float>({0.5f}));
+    EXPECT_EQ(floats(data, "u_early", 1), std::vector<float>({0.25f}));
+
+    ASSERT_TRUE(program->shader_load_from_memory(renderer(), GPU_SHADER_PIXEL, kWithoutLate,
+                                                 std::strlen(kWithoutLate)));
+    ASSERT_TRUE(program->bind(renderer()));
+    EXPECT_EQ(data->find_uniform("u_late")->location, -1);
+    ASSERT_TRUE(
+        program->shader_load_from_memory(renderer(), GPU_SHADER_PIXEL, kWithLate, std::strlen(kWithLate)));
+    ASSERT_TRUE(program->set_uniform_1f(nullptr, "u_late", 0.75f));
+    ASSERT_TRUE(program->bind(renderer()));
+    EXPECT_EQ(floats(data, "u_late", 1), std::vector<float>({0.75f}));
+}
+
 const char* const kSetterPixel = R"(
 #version 330
 uniform int i1; uniform ivec2 i2; uniform ivec3 i3; uniform ivec4 i4;

@@ -169,3 +169,65 @@ TEST_P(LitQuad, MeshBehindTheCameraDoesNotAppear)
 }
 
 MORVA_INSTANTIATE_GL_PROFILES(LitQuad);
+
+// The engine leaves a program current between draws of a frame; what a
+// host does in between must still be respected, and the points where the
+// host may look see no program.
+TEST_P(LitQuad, HostProgramAndTextureBetweenEngineDrawsAreRespected)
+{
+    if (profile() != GlProfile::core) {
+        GTEST_SKIP() << "programs are drawn with on the core profile";
+    }
+    const GLuint engine_program = material->get_gpu_program()->get_data_ptr()->program_id;
+    GpuProgram* host = GpuProgramMgr::get()->create_gpu_program_from_memory(
+        renderer(), kLitTexturedProgram, std::strlen(kLitTexturedProgram), "host");
+    ASSERT_TRUE(host && host->is_valid());
+    ASSERT_NE(host->get_data_ptr()->program_id, engine_program);
+    // Linked as a host's own program would be before it is made current.
+    ASSERT_TRUE(host->bind(renderer()));
+    ASSERT_TRUE(host->unbind(renderer()));
+    const GLuint host_program = host->get_data_ptr()->program_id;
+    GLuint host_texture = 0;
+    glGenTextures(1, &host_texture);
+    glBindTexture(GL_TEXTURE_2D, host_texture);
+    const unsigned char green[4] = {0, 255, 0, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, green);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    auto current = [] {
+        GLint program = -1;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        return static_cast<GLuint>(program);
+    };
+
+    camera.bind(renderer(), true, false, true, true, false);
+    renderer()->clear_color_depth_buffers(0.0f, 0.0f, 0.0f, 1.0f, 1.0f);
+    material->get_gpu_program()->bind(renderer());
+    light.bind(renderer());
+    quad->set_position(1.0f, 0.0f, 0.0f);
+    quad->render(renderer(), nullptr);
+    // Between draws the host makes its own program and texture current; the
+    // next draw must still use the engine's, and asking for the active
+    // program leaves the host's in place.
+    reinterpret_cast<void (*)(GLuint)>(gl_proc("glUseProgram"))(host_program);
+    glBindTexture(GL_TEXTURE_2D, host_texture);
+    EXPECT_EQ(renderer()->gpu_program_get_active_program(), nullptr);
+    EXPECT_EQ(current(), host_program);
+    quad->set_position(-1.0f, 0.0f, 0.0f);
+    quad->render(renderer(), nullptr);
+    renderer()->finish_pipeline();
+    EXPECT_TRUE(pixel_near(read_pixel(40, 32), kLitRed, kTolerance));
+    EXPECT_TRUE(pixel_near(read_pixel(46, 32), kLitBlue, kTolerance));
+    // Mirrored on the left: x 15.4 to 26.5, red left of x = 21.
+    EXPECT_TRUE(pixel_near(read_pixel(18, 32), kLitRed, kTolerance));
+    EXPECT_TRUE(pixel_near(read_pixel(24, 32), kLitBlue, kTolerance));
+
+    // Host-visible points: asking for the active program, showing the frame.
+    quad->render(renderer(), nullptr);
+    EXPECT_EQ(renderer()->gpu_program_get_active_program(), nullptr);
+    EXPECT_EQ(current(), 0u);
+    quad->render(renderer(), nullptr);
+    window()->display_framebuffer();
+    EXPECT_EQ(current(), 0u);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    glDeleteTextures(1, &host_texture);
+}
