@@ -176,6 +176,10 @@ int RendererOpenGL::stop()
 
 int RendererOpenGL::reset_render_states()
 {
+    // Without a context nothing reaches the driver: the caches keep what
+    // they knew rather than claim a state no driver holds.
+    if (!gl_context_current())
+        return 0;
     m_rasterizer_applied.init();
     m_ctx.init();
 
@@ -418,6 +422,9 @@ void RendererOpenGL::rasterizer_set_depth_bias(float factor, float units)
 
 int RendererOpenGL::rasterizer_apply_state()
 {
+    // The pending state waits for a context; the applied one stays true.
+    if (!gl_context_current())
+        return 0;
     const Renderer_Rasterizer_State& s = m_rasterizer_pending;
     set_capability(GL_CULL_FACE, s.cull_enabled);
     m_rasterizer_applied.cull_enabled = s.cull_enabled;

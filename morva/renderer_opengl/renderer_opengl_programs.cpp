@@ -466,6 +466,10 @@ int RendererOpenGL::gpu_program_deactivate(GpuProgramData*)
     m_ctx.active_program_name = 0;
     m_ctx.active_program = nullptr;
     m_ctx.deferred_program_name = 0;
+    // The cache forgets the program either way (its record may be going);
+    // only a current context makes the driver forget it too.
+    if (!gl_context_current())
+        return 0;
     if (m_gl->glUseProgram)
         m_gl->glUseProgram(0);
     return 1;

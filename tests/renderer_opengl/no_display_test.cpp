@@ -76,17 +76,25 @@ TEST(NoDisplayTest, RendererFailsCleanly)
     EXPECT_EQ(r->get_color_buffer(pixels.data()), 0);
     EXPECT_EQ(pixels[0], 7);
 
-    // State operations have nothing to act on; they must simply return.
+    // Nothing reaches a driver without a context: the calls that report
+    // success must report failure, the renderer's own records stay true,
+    // and the process lives on.
     r->clear_color_depth_buffers(vec4(1.0f, 0.0f, 0.0f, 1.0f), 1.0f);
     r->set_blend_state(true);
     r->set_depth_test_func(RENDERER_CMP_FUNC_ALWAYS);
     r->rasterizer_set_cull_state(true);
-    r->rasterizer_apply_state();
+    EXPECT_EQ(r->rasterizer_apply_state(), 0);
+    EXPECT_TRUE(r->get_pending_rasterizer_state().cull_enabled) << "kept for the next apply";
+    EXPECT_FALSE(r->get_applied_rasterizer_state().cull_enabled);
     mat4 m;
+    m.init_translate(1.0f, 2.0f, 3.0f);
     r->set_projection_matrix(m, true);
+    EXPECT_EQ(r->get_projection_matrix().m[14], 3.0f) << "the engine's copy feeds program uniforms";
     r->render_line(vec4(), vec4(), vec4(), vec4());
-    r->reset_render_states();
-    r->gpu_program_deactivate(nullptr);
+    EXPECT_EQ(r->reset_render_states(), 0);
+    EXPECT_EQ(r->gpu_program_deactivate(nullptr), 0);
+    EXPECT_EQ(r->gpu_program_activate(nullptr), 0);
+    EXPECT_EQ(r->gpu_program_get_active_program(), nullptr);
     r->finish_pipeline();
     EXPECT_EQ(r->get_opengl_error(), 0);
 
