@@ -7,6 +7,7 @@
 
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <GL/glx.h>
 
 #include <cstring>
 #include <memory>
@@ -23,6 +24,26 @@ GLint gl_integer(GLenum name)
     GLint value = 0;
     glGetIntegerv(name, &value);
     return value;
+}
+
+bool glx_advertises(const char* name)
+{
+    return (" " + glx_extensions() + " ").find(std::string(" ") + name + " ") != std::string::npos;
+}
+
+// The swap interval of the current drawable as the driver reports it, or -1
+// when the display offers no way to read it back.
+int driver_swap_interval()
+{
+    if (glx_advertises("GLX_EXT_swap_control")) {
+        unsigned int interval = 99;
+        glXQueryDrawable(glXGetCurrentDisplay(), glXGetCurrentDrawable(), GLX_SWAP_INTERVAL_EXT, &interval);
+        return static_cast<int>(interval);
+    }
+    auto get_mesa = gl_proc_as<PFNGLXGETSWAPINTERVALMESAPROC>("glXGetSwapIntervalMESA");
+    if (get_mesa && glx_advertises("GLX_MESA_swap_control"))
+        return get_mesa();
+    return -1;
 }
 
 // A renderer owned by the test, with nothing started: for window tests that
@@ -110,15 +131,28 @@ TEST_P(RenderWindowProfileTest, ExtensionListMatchesTheDriver)
 
 TEST_P(RenderWindowProfileTest, VsyncFollowsTheAdvertisedSwapControlAndNeverKillsTheHost)
 {
-    const std::string glx = glx_extensions();
     bool advertised = false;
-    for (const char* name : {"GLX_MESA_swap_control ", "GLX_SGI_swap_control ", "GLX_EXT_swap_control "})
-        advertised = advertised || (glx + " ").find(name) != std::string::npos;
+    for (const char* name : {"GLX_MESA_swap_control", "GLX_SGI_swap_control", "GLX_EXT_swap_control"})
+        advertised = advertised || glx_advertises(name);
     EXPECT_EQ(window()->vsync(true), advertised ? 1 : 0);
     EXPECT_EQ(window()->vsync(false), advertised ? 1 : 0);
     // The context is still usable afterwards.
     renderer()->clear_color_buffer(0.0f, 1.0f, 0.0f, 1.0f);
     EXPECT_TRUE(pixel_near(read_pixel(3, 3), {0, 255, 0, 255}, 1));
+}
+
+TEST_P(RenderWindowProfileTest, VsyncIntervalReachesTheDriver)
+{
+    if (driver_swap_interval() < 0) {
+        GTEST_SKIP()
+            << "the display advertises neither GLX_EXT_swap_control nor GLX_MESA_swap_control, the "
+               "two that read the swap interval back (GLX_SGI_swap_control only sets it): only vsync's "
+               "return can be checked here, by VsyncFollowsTheAdvertisedSwapControlAndNeverKillsTheHost";
+    }
+    ASSERT_EQ(window()->vsync(true), 1);
+    EXPECT_EQ(driver_swap_interval(), 1);
+    ASSERT_EQ(window()->vsync(false), 1);
+    EXPECT_EQ(driver_swap_interval(), 0);
 }
 
 TEST_P(RenderWindowProfileTest, SwapReturnsZeroAndPresentsTheFrame)
