@@ -406,6 +406,9 @@ TEST_P(RendererProfileTest, StateSettersUpdateTheCacheAndTheDriver)
     EXPECT_EQ(value, 1.0f);
 
     r->set_viewport(3, 4, 20, 30);
+    GLint driver_viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, driver_viewport);
+    EXPECT_EQ(std::vector<GLint>(driver_viewport, driver_viewport + 4), (std::vector<GLint>{3, 4, 20, 30}));
     int v[4] = {0, 0, 0, 0};
     r->get_viewport(&v[0], &v[1], &v[2], &v[3]);
     EXPECT_EQ(v[0], 3);
@@ -417,14 +420,27 @@ TEST_P(RendererProfileTest, StateSettersUpdateTheCacheAndTheDriver)
     EXPECT_EQ(vp[0], 3);
     EXPECT_EQ(vp[3], 30);
 
+    // The compatibility profile has fixed-function matrices to load. The core
+    // profile has none: there the renderer keeps both matrices on the CPU only,
+    // and they reach the driver as a program's automatic uniforms when an
+    // object is drawn (ObjectsCoreGl reads those back).
+    const bool fixed = profile() == GlProfile::compatibility;
     mat4 projection;
     projection.init_translate(1.0f, 2.0f, 3.0f);
-    r->set_projection_matrix(projection, false);
+    r->set_projection_matrix(projection, fixed);
     EXPECT_EQ(r->get_projection_matrix().m[13], 2.0f);
     mat4 view;
-    view.init_scale(2.0f, 2.0f, 2.0f);
-    r->set_view_matrix(view, false);
-    EXPECT_EQ(r->get_view_matrix().m[0], 2.0f);
+    view.init_scale(2.0f, 3.0f, 4.0f);
+    r->set_view_matrix(view, fixed);
+    EXPECT_EQ(r->get_view_matrix().m[5], 3.0f);
+    if (fixed) {
+        GLfloat driver[16] = {};
+        glGetFloatv(GL_PROJECTION_MATRIX, driver);
+        EXPECT_EQ(std::vector<float>(driver, driver + 16),
+                  std::vector<float>(projection.m, projection.m + 16));
+        glGetFloatv(GL_MODELVIEW_MATRIX, driver);
+        EXPECT_EQ(std::vector<float>(driver, driver + 16), std::vector<float>(view.m, view.m + 16));
+    }
     EXPECT_EQ(&r->get_view_matrix(), &c.view_matrix);
     EXPECT_EQ(r->get_opengl_error(), GL_NO_ERROR);
 }
