@@ -55,6 +55,26 @@ void set_rgb(Texture* t, uint64_t x, uint64_t y, const Rgba& c)
     t->set_texel_2d(x, y, vec4(c.r, c.g, c.b, c.a));
 }
 
+// Read from the driver itself, not from the renderer's copy of the list.
+bool driver_has_extension(const char* name)
+{
+    auto get_stringi = gl_proc_as<PFNGLGETSTRINGIPROC>("glGetStringi");
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        if (std::strcmp(reinterpret_cast<const char*>(get_stringi(GL_EXTENSIONS, GLuint(i))), name) == 0)
+            return true;
+    }
+    return false;
+}
+
+GLint image_binding(GLenum query, GLuint unit)
+{
+    GLint value = -1;
+    gl_proc_as<PFNGLGETINTEGERI_VPROC>("glGetIntegeri_v")(query, unit, &value);
+    return value;
+}
+
 class TextureGlTest : public GlTest {
 protected:
     void TearDown() override
@@ -341,21 +361,40 @@ TEST_F(TextureGlTest, BindlessAndImageUnitsFollowTheDriver)
 {
     Texture* t = mgr()->create_texture_2d(4, 4, PIXEL_FORMAT_RGBA_U8);
     ASSERT_TRUE(t->upload(renderer()));
-    const std::string extensions = renderer()->get_renderer_gl_extensions_raw_string();
-    const bool bindless = extensions.find("GL_ARB_bindless_texture") != std::string::npos;
-    EXPECT_EQ(renderer()->bindless_texture_make_resident(t->get_data_ptr()), bindless ? 1 : 0);
-    EXPECT_EQ(renderer()->bindless_texture_make_non_resident(t->get_data_ptr()), bindless ? 1 : 0);
-    if (!bindless) {
-        EXPECT_EQ(t->get_data_ptr()->bindless_handle, 0u);
+    TextureData* record = t->get_data_ptr();
+    const bool bindless = driver_has_extension("GL_ARB_bindless_texture");
+    EXPECT_EQ(renderer()->bindless_texture_make_resident(record), bindless ? 1 : 0);
+    if (bindless) {
+        auto is_resident = gl_proc_as<PFNGLISTEXTUREHANDLERESIDENTARBPROC>("glIsTextureHandleResidentARB");
+        EXPECT_NE(record->bindless_handle, 0u);
+        EXPECT_TRUE(is_resident(record->bindless_handle));
+        EXPECT_EQ(renderer()->bindless_texture_make_non_resident(record), 1);
+        EXPECT_FALSE(is_resident(record->bindless_handle));
+    } else {
+        EXPECT_EQ(renderer()->bindless_texture_make_non_resident(record), 0);
+        EXPECT_EQ(record->bindless_handle, 0u);
     }
     EXPECT_EQ(renderer()->bindless_texture_make_resident(nullptr), 0);
 
-    int major = 0;
-    int minor = 0;
-    renderer()->get_opengl_version(&major, &minor);
-    const bool image_units = major > 4 || (major == 4 && minor >= 2) ||
-                             extensions.find("GL_ARB_shader_image_load_store") != std::string::npos;
-    EXPECT_EQ(t->image_bind(renderer(), 0, DATA_ACCESS_READ_WRITE), image_units);
-    EXPECT_EQ(t->image_unbind(renderer(), 0), image_units);
+    GLint major = 0;
+    GLint minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    const bool image_units =
+        major > 4 || (major == 4 && minor >= 2) || driver_has_extension("GL_ARB_shader_image_load_store");
+    const GLuint unit = 1;
+    EXPECT_EQ(t->image_bind(renderer(), unit, DATA_ACCESS_READ_WRITE), image_units);
+    if (image_units) {
+        EXPECT_EQ(image_binding(GL_IMAGE_BINDING_NAME, unit), GLint(record->texture_id));
+        EXPECT_EQ(image_binding(GL_IMAGE_BINDING_LEVEL, unit), 0);
+        EXPECT_EQ(image_binding(GL_IMAGE_BINDING_LAYERED, unit), GL_FALSE);
+        EXPECT_EQ(image_binding(GL_IMAGE_BINDING_ACCESS, unit), GL_READ_WRITE);
+        EXPECT_EQ(image_binding(GL_IMAGE_BINDING_FORMAT, unit), GL_RGBA8);
+        EXPECT_EQ(image_binding(GL_IMAGE_BINDING_NAME, 0), 0) << "only the asked unit";
+    }
+    EXPECT_EQ(t->image_unbind(renderer(), unit), image_units);
+    if (image_units) {
+        EXPECT_EQ(image_binding(GL_IMAGE_BINDING_NAME, unit), 0);
+    }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
