@@ -2,15 +2,17 @@
 // Xvfb when there is no display), has the engine create an OpenGL context
 // on it, builds a small lit and textured scene, animates it, reports frames
 // per second and the GPU it ran on (on the terminal and on screen in the
-// engine's bitmap text), and writes a screenshot. It uses only the engine's
+// engine's bitmap text), and writes a screenshot. With --still S it draws
+// one frame posed at S seconds under fixed text instead, a picture that is
+// the same on every run. It uses only the engine's
 // public interface plus its own Xlib window and the glutInit that the
 // engine's GLUT bitmap text asks of its host.
 #include <morva/morva.h>
 
-#include "scene.h"
+#include "demo/frame.h"
+#include "demo/scene.h"
 #include "x_host.h"
 
-#include <GL/freeglut.h>
 #include <X11/Xlib.h>
 
 #include <cstdio>
@@ -24,6 +26,7 @@ namespace {
 
 struct Options {
     double seconds = -1.0; // < 0: until the window closes (a private server: 4 s)
+    double still = -1.0;   // >= 0: one frame posed at this time, with fixed text
     std::string screenshot = "morva-demo.jpg";
     std::string data_dir = MORVA_DEMO_DATA_DIR;
     int width = 960;
@@ -36,12 +39,15 @@ bool parse(int argc, char** argv, Options& o)
         const bool has_value = i + 1 < argc;
         if (!strcmp(argv[i], "--seconds") && has_value)
             o.seconds = atof(argv[++i]);
+        else if (!strcmp(argv[i], "--still") && has_value)
+            o.still = atof(argv[++i]);
         else if (!strcmp(argv[i], "--screenshot") && has_value)
             o.screenshot = argv[++i];
         else if (!strcmp(argv[i], "--data") && has_value)
             o.data_dir = std::string(argv[++i]) + "/";
         else {
-            fprintf(stderr, "usage: morva-demo [--seconds S] [--screenshot FILE.jpg] [--data DIR]\n");
+            fprintf(stderr,
+                    "usage: morva-demo [--seconds S | --still S] [--screenshot FILE.jpg] [--data DIR]\n");
             return false;
         }
     }
@@ -74,28 +80,6 @@ void print_gpu_facts(Renderer* renderer, RenderWindow* window)
            window->get_num_GL_extensions(), window->get_num_GLX_extensions());
 }
 
-// The engine's bitmap text draws with GLUT's font, which wants glutInit
-// once, on the display the demo uses.
-void init_glut(Display* display)
-{
-    std::string name = DisplayString(display);
-    std::string arg0 = "morva-demo";
-    std::string flag = "-display";
-    char* argv[] = {&arg0[0], &flag[0], &name[0], nullptr};
-    int argc = 3;
-    glutInit(&argc, argv);
-}
-
-// Frame rate and GPU in the top-left corner.
-void draw_overlay(morva::Font& font, Renderer* renderer, RenderWindow* window, double fps)
-{
-    font.bitmap_font_linux_renderf(renderer, window, 12, 10, 1.0f, 1.0f, 0.6f, 1.0f, "%.1f frames per second",
-                                   fps);
-    font.bitmap_font_linux_renderf(renderer, window, 12, 28, 0.8f, 0.9f, 1.0f, 1.0f, "%s",
-                                   renderer->get_renderer_model());
-    renderer->set_depth_test_state(true);
-}
-
 // Frames until the time is up or the user closes the window.
 void run_loop(demo::XHost& host, demo::Scene& scene, Renderer* renderer, RenderWindow* window,
               const Options& options)
@@ -104,6 +88,8 @@ void run_loop(demo::XHost& host, demo::Scene& scene, Renderer* renderer, RenderW
     // Xlib has a Font type of its own.
     morva::Font font;
     font.set_viewport_info(0, 0, options.width, options.height);
+    const char* model = renderer->get_renderer_model();
+    const std::string gpu = model ? model : "(GPU unknown)";
     double fps = 0.0;
     Timer clock;
     unsigned long frames = 0;
@@ -114,11 +100,10 @@ void run_loop(demo::XHost& host, demo::Scene& scene, Renderer* renderer, RenderW
         elapsed = static_cast<double>(clock.getMicroseconds()) * 1e-6;
         if (seconds >= 0.0 && elapsed >= seconds)
             break;
-        scene.animate(static_cast<float>(elapsed));
-        renderer->clear_color_buffer(0.08f, 0.09f, 0.12f, 1.0f);
-        renderer->clear_depth_buffer(1.0f);
-        scene.render(renderer);
-        draw_overlay(font, renderer, window, fps);
+        char rate[64];
+        snprintf(rate, sizeof rate, "%.1f frames per second", fps);
+        demo::draw_frame(scene, renderer, window, font, static_cast<float>(elapsed),
+                         demo::Overlay{rate, gpu});
         window->display_framebuffer();
         ++frames;
         if (elapsed - last_report >= 1.0) {
@@ -131,6 +116,17 @@ void run_loop(demo::XHost& host, demo::Scene& scene, Renderer* renderer, RenderW
     if (elapsed > 0.0)
         printf("%lu frames in %.2f s: %.1f frames per second\n", frames, elapsed,
                static_cast<double>(frames) / elapsed);
+}
+
+// The same picture on every run: the scene at a fixed time, text without
+// the frame rate or the GPU's name.
+void draw_still(demo::Scene& scene, Renderer* renderer, RenderWindow* window, const Options& options)
+{
+    morva::Font font;
+    font.set_viewport_info(0, 0, options.width, options.height);
+    const float seconds = static_cast<float>(options.still);
+    demo::draw_frame(scene, renderer, window, font, seconds, demo::still_overlay(seconds));
+    window->display_framebuffer();
 }
 
 } // namespace
@@ -148,7 +144,7 @@ int main(int argc, char** argv)
     }
     if (options.seconds < 0.0 && host.on_private_server())
         options.seconds = 4.0;
-    init_glut(host.display());
+    demo::init_glut(DisplayString(host.display()), "morva-demo");
 
     if (!core::start("_morva_log.txt", true, nullptr, nullptr)) {
         fprintf(stderr, "morva-demo: the engine did not start\n");
@@ -172,7 +168,10 @@ int main(int argc, char** argv)
     } else {
         print_gpu_facts(renderer, window);
         renderer->set_depth_test_state(true);
-        run_loop(host, scene, renderer, window, options);
+        if (options.still >= 0.0)
+            draw_still(scene, renderer, window, options);
+        else
+            run_loop(host, scene, renderer, window, options);
         if (TextureMgr::get()->do_screenshot(renderer, options.screenshot.c_str())) {
             printf("screenshot: %s\n", options.screenshot.c_str());
             status = 0;

@@ -5,7 +5,7 @@
 // any differing pixel is an artifact. Exit status 1 when any appeared.
 #include <morva/morva.h>
 
-#include "scene.h"
+#include "demo/scene.h"
 #include "x_host.h"
 
 #include <cstdio>
