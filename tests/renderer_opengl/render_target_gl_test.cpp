@@ -167,46 +167,6 @@ TEST_F(RenderTargetGlTest, TextureFromATargetNeverDeletesTheTargetsTexture)
     EXPECT_TRUE(glIsTexture(fresh->get_data_ptr()->texture_id));
 }
 
-TEST_F(RenderTargetGlTest, ColourReadIntoATextureRemakesAnImageThatDoesNotFit)
-{
-    RenderTarget* rt = make_target(8, 4);
-    rt->activate();
-    rt->clear_color_buffer(0, 1, 0, 1, 1);
-    rt->deactivate();
-
-    struct Case {
-        PIXEL_FORMAT start;
-        bool rgba;
-    };
-    // Same size every time; format or ownership differ from what is read.
-    const Case cases[] = {
-        {PIXEL_FORMAT_RGB_U8, true}, {PIXEL_FORMAT_RGBA_U8, false}, {PIXEL_FORMAT_RGBA_F32, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(int(c.start));
-        Texture* t = TextureMgr::get()->create_texture_2d(8, 4, c.start);
-        const bool ok = c.rgba ? t->update_pixmap_rgba_u8_from_render_target(rt, 0)
-                               : t->update_pixmap_rgb_u8_from_render_target(rt, 0);
-        ASSERT_TRUE(ok);
-        ASSERT_EQ(t->get_pixel_format(), c.rgba ? PIXEL_FORMAT_RGBA_U8 : PIXEL_FORMAT_RGB_U8);
-        const int size = c.rgba ? 4 : 3;
-        const unsigned char* last = t->get_pixmap_u8_ptr() + (8 * 4 - 1) * size;
-        EXPECT_EQ(last[0], 255);
-        EXPECT_EQ(last[1], 0);
-        EXPECT_EQ(last[2], 255);
-    }
-
-    // Pixels lent by a codec are never written.
-    unsigned char lent[8 * 4 * 3] = {};
-    Texture* t = TextureMgr::get()->create_texture();
-    ASSERT_TRUE(t->get_image_ptr()->set_shared_u8_ptr(lent, 8, 4, PIXEL_FORMAT_RGB_U8));
-    ASSERT_TRUE(t->update_pixmap_rgb_u8_from_render_target(rt, 0));
-    EXPECT_TRUE(t->get_image_ptr()->has_owned_u8_pixels());
-    for (unsigned char byte : lent)
-        ASSERT_EQ(byte, 0);
-    EXPECT_EQ(t->get_pixmap_u8_ptr()[0], 255);
-    t->get_image_ptr()->take_shared_u8_ptr();
-}
-
 TEST_F(RenderTargetGlTest, DepthAttachmentHoldsTheClearedDepth)
 {
     RenderTarget* rt = make_target(4, 4);

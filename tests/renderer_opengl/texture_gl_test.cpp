@@ -2,6 +2,7 @@
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
+#include <morva/renderer_opengl/render_target.h>
 #include <morva/renderer_opengl/renderer_opengl.h>
 #include <morva/shading/image_codec_stb.h>
 #include <morva/shading/texture.h>
@@ -11,7 +12,9 @@
 #include <GL/glext.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
+#include <vector>
 
 using namespace morva;
 using namespace morva_test;
@@ -130,39 +133,6 @@ TEST_F(TextureGlTest, TexelChangesReachTheGpuAtTheNextBindOnly)
     ASSERT_NE(px, nullptr);
     EXPECT_EQ(px[(2 * 5 + 4) * 3 + 1], 255);
     EXPECT_EQ(px[(2 * 5 + 3) * 3 + 1], 0);
-}
-
-TEST_F(TextureGlTest, ReadPixmapRoundTripRemakesAnImageThatDoesNotFit)
-{
-    // Odd width: rows of 15 bytes need an unpack alignment of 1.
-    Texture* t = mgr()->create_texture_2d(5, 3, PIXEL_FORMAT_RGB_U8);
-    for (uint64_t y = 0; y < 3; ++y)
-        for (uint64_t x = 0; x < 5; ++x)
-            t->set_texel_2d(x, y, vec4(float(x * 50), float(y * 100), 7, 0));
-    ASSERT_TRUE(t->upload(renderer()));
-    TextureData* record = t->get_data_ptr();
-
-    // Same size, 3 bytes a pixel: an RGBA read must remake it, not overrun it.
-    ASSERT_EQ(renderer()->texture_2d_read_pixmap_rgba_u8(record), 1);
-    ASSERT_EQ(t->get_pixel_format(), PIXEL_FORMAT_RGBA_U8);
-    const unsigned char* rgba = t->get_pixmap_u8_ptr();
-    EXPECT_EQ(rgba[(2 * 5 + 4) * 4 + 0], 200);
-    EXPECT_EQ(rgba[(2 * 5 + 4) * 4 + 1], 200);
-    EXPECT_EQ(rgba[(2 * 5 + 4) * 4 + 2], 7);
-    EXPECT_EQ(rgba[(2 * 5 + 4) * 4 + 3], 255);
-
-    // Pixels lent by someone else are not written: the image gets its own.
-    unsigned char lent[5 * 3 * 3];
-    std::memset(lent, 0xAB, sizeof(lent));
-    Image* image = t->get_image_ptr();
-    image->cleanup();
-    ASSERT_TRUE(image->set_shared_u8_ptr(lent, 5, 3, PIXEL_FORMAT_RGB_U8));
-    ASSERT_EQ(renderer()->texture_2d_read_pixmap_rgb_u8(record), 1);
-    EXPECT_TRUE(image->has_owned_u8_pixels());
-    EXPECT_EQ(t->get_pixmap_u8_ptr()[(1 * 5 + 1) * 3], 50);
-    for (unsigned char byte : lent)
-        ASSERT_EQ(byte, 0xAB);
-    image->take_shared_u8_ptr();
 }
 
 TEST_F(TextureGlTest, FilteringModesShowInPixels)
@@ -345,18 +315,6 @@ TEST_F(TextureGlTest, ScreenshotIsAJpegOfTheWindowTopRowFirst)
     codec->free_image_resources(&shot);
 }
 
-TEST_F(TextureGlTest, FramebufferReadRemakesAnImageOfTheWrongFormat)
-{
-    renderer()->clear_color_buffer(0, 1, 0, 1);
-    // Window-sized, but 3 bytes a pixel: the 4-byte read must not overrun it.
-    Texture* t = mgr()->create_texture_2d(64, 64, PIXEL_FORMAT_RGB_U8);
-    ASSERT_TRUE(t->update_pixmap_rgba_u8_from_framebuffer(renderer()));
-    ASSERT_EQ(t->get_pixel_format(), PIXEL_FORMAT_RGBA_U8);
-    const unsigned char* px = t->get_pixmap_u8_ptr();
-    EXPECT_EQ(px[(64 * 64 - 1) * 4 + 1], 255);
-    EXPECT_EQ(px[(64 * 64 - 1) * 4 + 0], 0);
-}
-
 TEST_F(TextureGlTest, BindlessAndImageUnitsFollowTheDriver)
 {
     Texture* t = mgr()->create_texture_2d(4, 4, PIXEL_FORMAT_RGBA_U8);
@@ -398,3 +356,149 @@ TEST_F(TextureGlTest, BindlessAndImageUnitsFollowTheDriver)
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
+
+namespace {
+
+// The three places pixels are read from into a texture's image.
+enum class ReadSource { TEXTURE_GPU_COPY, WINDOW_FRAMEBUFFER, RENDER_TARGET };
+
+// 5x3 everywhere: rows of 15 bytes need an alignment of 1 both ways.
+constexpr int kReadWidth = 5;
+constexpr int kReadHeight = 3;
+
+struct ImageReadCase {
+    const char* label;
+    ReadSource source;
+    PIXEL_FORMAT start; // the image's format before the read, at the same size
+    bool lent;          // its pixels lent by someone else, as a codec lends them
+    bool rgba;          // the 4-byte read, else the 3-byte one
+};
+void PrintTo(const ImageReadCase& c, std::ostream* out) { *out << c.label; }
+
+// What each source shows at (x, y), rows bottom-up.
+Rgba source_pixel(ReadSource source, int x, int y)
+{
+    switch (source) {
+    case ReadSource::TEXTURE_GPU_COPY:
+        return Rgba{uint8_t(x * 50), uint8_t(y * 100), 7, 255};
+    case ReadSource::WINDOW_FRAMEBUFFER:
+        return kGreen;
+    case ReadSource::RENDER_TARGET:
+        return Rgba{255, 0, 255, 255};
+    }
+    return Rgba{};
+}
+
+class ImageReadTest : public TextureGlTest, public ::testing::WithParamInterface<ImageReadCase> {
+protected:
+    void TearDown() override
+    {
+        renderer()->kill_all_render_targets();
+        TextureGlTest::TearDown();
+    }
+
+    // Gives the source its pixels; the texture is the one read into.
+    RenderTarget* fill_source(ReadSource source, Texture* t)
+    {
+        switch (source) {
+        case ReadSource::TEXTURE_GPU_COPY:
+            for (int y = 0; y < kReadHeight; ++y)
+                for (int x = 0; x < kReadWidth; ++x) {
+                    const Rgba c = source_pixel(source, x, y);
+                    t->set_texel_2d(uint64_t(x), uint64_t(y), vec4(c.r, c.g, c.b, 0));
+                }
+            EXPECT_TRUE(t->upload(renderer()));
+            return nullptr;
+        case ReadSource::WINDOW_FRAMEBUFFER:
+            // The read covers the viewport.
+            renderer()->set_viewport(0, 0, kReadWidth, kReadHeight);
+            renderer()->clear_color_buffer(0, 1, 0, 1);
+            return nullptr;
+        case ReadSource::RENDER_TARGET: {
+            RenderTarget* rt = renderer()->create_render_target();
+            EXPECT_TRUE(
+                rt->create_target(kReadWidth, kReadHeight, PIXEL_FORMAT_RGBA_U8, false, false, true, 0))
+                << rt->get_error_str();
+            rt->activate();
+            rt->clear_color_buffer(0, 1, 0, 1, 1);
+            rt->deactivate();
+            return rt;
+        }
+        }
+        return nullptr;
+    }
+
+    bool read(const ImageReadCase& c, Texture* t, RenderTarget* rt)
+    {
+        switch (c.source) {
+        case ReadSource::TEXTURE_GPU_COPY:
+            return (c.rgba ? renderer()->texture_2d_read_pixmap_rgba_u8(t->get_data_ptr())
+                           : renderer()->texture_2d_read_pixmap_rgb_u8(t->get_data_ptr())) == 1;
+        case ReadSource::WINDOW_FRAMEBUFFER:
+            return c.rgba && t->update_pixmap_rgba_u8_from_framebuffer(renderer());
+        case ReadSource::RENDER_TARGET:
+            return c.rgba ? t->update_pixmap_rgba_u8_from_render_target(rt, 0)
+                          : t->update_pixmap_rgb_u8_from_render_target(rt, 0);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+// An image of the right size but the wrong format, or with lent pixels, is
+// remade by the read rather than overrun or written through.
+TEST_P(ImageReadTest, RemakesAnImageThatDoesNotFitAndNeverWritesLentPixels)
+{
+    const ImageReadCase& c = GetParam();
+    Texture* t = mgr()->create_texture_2d(kReadWidth, kReadHeight, PIXEL_FORMAT_RGB_U8);
+    RenderTarget* rt = fill_source(c.source, t);
+    ASSERT_FALSE(HasFailure());
+
+    Image* image = t->get_image_ptr();
+    image->cleanup();
+    std::vector<unsigned char> lent(size_t(kReadWidth * kReadHeight * 4), 0xAB);
+    if (c.lent)
+        ASSERT_TRUE(image->set_shared_u8_ptr(lent.data(), kReadWidth, kReadHeight, c.start));
+    else
+        ASSERT_TRUE(image->create(kReadWidth, kReadHeight, 1, c.start, true));
+
+    ASSERT_TRUE(read(c, t, rt));
+    ASSERT_EQ(t->get_pixel_format(), c.rgba ? PIXEL_FORMAT_RGBA_U8 : PIXEL_FORMAT_RGB_U8);
+    if (c.lent) {
+        EXPECT_TRUE(image->has_owned_u8_pixels());
+        for (unsigned char byte : lent)
+            ASSERT_EQ(byte, 0xAB);
+        image->take_shared_u8_ptr();
+    }
+    const int size = c.rgba ? 4 : 3;
+    const int probes[2][2] = {{1, 1}, {kReadWidth - 1, kReadHeight - 1}};
+    for (const auto& at : probes) {
+        SCOPED_TRACE(testing::Message() << "pixel " << at[0] << "," << at[1]);
+        const unsigned char* px = t->get_pixmap_u8_ptr() + (at[1] * kReadWidth + at[0]) * size;
+        const Rgba expected = source_pixel(c.source, at[0], at[1]);
+        EXPECT_EQ(Rgba({px[0], px[1], px[2], c.rgba ? px[3] : uint8_t(255)}), expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, ImageReadTest,
+    ::testing::Values(ImageReadCase{"texture_rgb_image_rgba_read", ReadSource::TEXTURE_GPU_COPY,
+                                    PIXEL_FORMAT_RGB_U8, false, true},
+                      ImageReadCase{"texture_rgba_image_rgb_read", ReadSource::TEXTURE_GPU_COPY,
+                                    PIXEL_FORMAT_RGBA_U8, false, false},
+                      ImageReadCase{"texture_lent_rgb_read", ReadSource::TEXTURE_GPU_COPY,
+                                    PIXEL_FORMAT_RGB_U8, true, false},
+                      ImageReadCase{"framebuffer_rgb_image_rgba_read", ReadSource::WINDOW_FRAMEBUFFER,
+                                    PIXEL_FORMAT_RGB_U8, false, true},
+                      ImageReadCase{"framebuffer_lent_rgba_read", ReadSource::WINDOW_FRAMEBUFFER,
+                                    PIXEL_FORMAT_RGBA_U8, true, true},
+                      ImageReadCase{"target_rgb_image_rgba_read", ReadSource::RENDER_TARGET,
+                                    PIXEL_FORMAT_RGB_U8, false, true},
+                      ImageReadCase{"target_rgba_image_rgb_read", ReadSource::RENDER_TARGET,
+                                    PIXEL_FORMAT_RGBA_U8, false, false},
+                      ImageReadCase{"target_float_image_rgba_read", ReadSource::RENDER_TARGET,
+                                    PIXEL_FORMAT_RGBA_F32, false, true},
+                      ImageReadCase{"target_lent_rgb_read", ReadSource::RENDER_TARGET, PIXEL_FORMAT_RGB_U8,
+                                    true, false}),
+    [](const ::testing::TestParamInfo<ImageReadCase>& info) { return std::string(info.param.label); });
