@@ -2,33 +2,16 @@
 
 #include <morva/renderer_opengl/internal/gl_entry_points.h>
 #include <morva/renderer_opengl/internal/gl_errors.h>
+#include <morva/renderer_opengl/internal/gl_features.h>
 #include <morva/renderer_opengl/internal/renderer_opengl_texture_formats.h>
 #include <morva/renderer_opengl/renderer_opengl_state.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
 namespace morva {
 
 namespace {
-
-// Core profiles dropped GL_CLAMP and the depth-texture mode; asking for
-// them there only raises errors.
-bool context_is_core()
-{
-    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    if (!version)
-        return false;
-    char* end = nullptr;
-    const long major = std::strtol(version, &end, 10);
-    const long minor = (end && *end == '.') ? std::strtol(end + 1, nullptr, 10) : 0;
-    if (major < 3 || (major == 3 && minor < 2))
-        return false;
-    GLint mask = 0;
-    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &mask);
-    return (mask & GL_CONTEXT_CORE_PROFILE_BIT) != 0;
-}
 
 // Deleting a texture unbinds it from every unit of the context.
 void forget_texture(RendererOpenGLCtx* ctx, unsigned int texture)
@@ -66,7 +49,8 @@ RenderTargetOpenGL::~RenderTargetOpenGL() = default;
 
 unsigned int RenderTargetOpenGL::clamp_mode() const
 {
-    return context_is_core() ? GL_CLAMP_TO_EDGE : GL_CLAMP;
+    // Core profiles dropped GL_CLAMP; asking for it there only raises an error.
+    return current_context_is_core() ? GL_CLAMP_TO_EDGE : GL_CLAMP;
 }
 
 unsigned int RenderTargetOpenGL::texture_target() const { return m_target ? m_target : GL_TEXTURE_2D; }
@@ -269,7 +253,8 @@ int RenderTargetOpenGL::create_depth_only(unsigned int target, int width, int he
     if (m_ctx)
         m_ctx->active_texture_unit = 0;
     make_depth_texture(target, linear_filtering ? GL_LINEAR : GL_NEAREST);
-    if (!context_is_core())
+    // Core profiles dropped the depth-texture mode.
+    if (!current_context_is_core())
         glTexParameteri(target, GL_DEPTH_TEXTURE_MODE, GL_LUMINANCE);
 
     activate();

@@ -456,10 +456,9 @@ bool mesh_buffer_objects_usable(const MeshGl& m)
 
 bool mesh_vertex_arrays_usable(const MeshGl& m)
 {
-    const bool offered =
-        m.features->at_least(3, 0) || m.features->has_extension("GL_ARB_vertex_array_object");
     const MORVA_Renderer_OpenGL_Func& gl = *m.gl;
-    return offered && gl.glGenVertexArrays && gl.glBindVertexArray && gl.glDeleteVertexArrays;
+    return m.features->vertex_array_objects() && gl.glGenVertexArrays && gl.glBindVertexArray &&
+           gl.glDeleteVertexArrays;
 }
 
 } // namespace morva

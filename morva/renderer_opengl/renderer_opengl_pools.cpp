@@ -43,8 +43,8 @@ struct PoolGl {
     }
     bool vertex_arrays_usable() const
     {
-        const bool offered = features.at_least(3, 0) || features.has_extension("GL_ARB_vertex_array_object");
-        return offered && gl.glGenVertexArrays && gl.glBindVertexArray && gl.glDeleteVertexArrays;
+        return features.vertex_array_objects() && gl.glGenVertexArrays && gl.glBindVertexArray &&
+               gl.glDeleteVertexArrays;
     }
     bool generic_usable() const
     {

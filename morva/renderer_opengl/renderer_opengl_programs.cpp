@@ -68,10 +68,10 @@ bool stage_supported(const GlFeatures& features, GPU_SHADER_TYPE type)
     case GPU_SHADER_PIXEL:
         return true;
     case GPU_SHADER_GEOMETRY:
-        return features.at_least(3, 2) || features.has_extension("GL_ARB_geometry_shader4");
+        return features.geometry_shaders();
     case GPU_SHADER_TESS_CONTROL:
     case GPU_SHADER_TESS_EVAL:
-        return features.at_least(4, 0) || features.has_extension("GL_ARB_tessellation_shader");
+        return features.tessellation_shaders();
     case GPU_SHADER_COMPUTE:
         return features.compute_shaders();
     default:

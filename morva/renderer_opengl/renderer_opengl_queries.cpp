@@ -29,18 +29,17 @@ bool limit_known(const GlFeatures& f, Limit limit)
     case Limit::shaders:
         return f.shader_objects();
     case Limit::atomic_counters:
-        return f.at_least(4, 2) || f.has_extension("GL_ARB_shader_atomic_counters");
+        return f.atomic_counters();
     case Limit::compute_atomic_counters:
-        return f.compute_shaders() && (f.at_least(4, 2) || f.has_extension("GL_ARB_shader_atomic_counters"));
+        return f.compute_shaders() && f.atomic_counters();
     case Limit::anisotropy:
-        return f.at_least(4, 6) || f.has_extension("GL_EXT_texture_filter_anisotropic") ||
-               f.has_extension("GL_ARB_texture_filter_anisotropic");
+        return f.anisotropic_filtering();
     case Limit::nvx_memory:
-        return f.has_extension("GL_NVX_gpu_memory_info");
+        return f.nvx_memory_info();
     case Limit::ati_memory:
-        return f.has_extension("GL_ATI_meminfo");
+        return f.ati_memory_info();
     case Limit::framebuffer_objects:
-        return f.at_least(3, 0) || f.has_extension("GL_ARB_framebuffer_object");
+        return f.framebuffer_objects();
     }
     return false;
 }

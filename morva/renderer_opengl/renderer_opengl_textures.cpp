@@ -98,11 +98,11 @@ struct Backend {
         const GlFeatures& features = renderer_features(&data);
         glBindTexture(GL_TEXTURE_1D, 0);
         glBindTexture(GL_TEXTURE_2D, 0);
-        if (features.at_least(3, 2))
+        if (features.multisample_textures())
             glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
         glBindTexture(GL_TEXTURE_3D, 0);
         glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
-        if (features.at_least(3, 1))
+        if (features.rectangle_textures())
             glBindTexture(GL_TEXTURE_RECTANGLE, 0);
     }
 
@@ -250,7 +250,7 @@ int RendererOpenGL::reset_texture_unit(size_t unit)
     const GLenum targets[] = {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP,
                               GL_TEXTURE_RECTANGLE};
     for (GLenum target : targets) {
-        if (target == GL_TEXTURE_RECTANGLE && !features.at_least(3, 1))
+        if (target == GL_TEXTURE_RECTANGLE && !features.rectangle_textures())
             continue;
         glBindTexture(target, 0);
         if (!features.core_profile)

@@ -375,3 +375,46 @@ TEST_F(RenderTargetGlTest, IncompleteTargetReportsItsStatus)
     EXPECT_EQ(rt->create_target(0, 8, PIXEL_FORMAT_RGBA_U8, false, false, false, 0), 0);
     glGetError();
 }
+
+// Core profiles have neither GL_CLAMP nor the depth-texture mode: a clamped
+// target clamps to the edge there, and neither kind of target leaves an
+// error behind. Compatibility contexts keep GL_CLAMP and the luminance mode.
+class RenderTargetProfileGlTest : public GlProfileTest {
+protected:
+    void TearDown() override
+    {
+        renderer()->kill_all_render_targets();
+        GlProfileTest::TearDown();
+    }
+
+    static GLint texture_parameter(GLuint texture, GLenum name)
+    {
+        GLint value = 0;
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glGetTexParameteriv(GL_TEXTURE_2D, name, &value);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return value;
+    }
+};
+
+TEST_P(RenderTargetProfileGlTest, ClampedAndDepthTargetsUseWhatTheProfileHas)
+{
+    const bool core = profile() == GlProfile::core;
+    glGetError();
+    RenderTarget* clamped = renderer()->create_render_target();
+    ASSERT_EQ(clamped->create_target(8, 8, PIXEL_FORMAT_RGBA_U8, false, false, true, 0), 1)
+        << clamped->get_error_str();
+    EXPECT_EQ(texture_parameter(clamped->get_color_tex_id_opengl(0), GL_TEXTURE_WRAP_S),
+              core ? GL_CLAMP_TO_EDGE : GL_CLAMP);
+    EXPECT_EQ(texture_parameter(clamped->get_depth_tex_id_opengl(), GL_TEXTURE_WRAP_T),
+              core ? GL_CLAMP_TO_EDGE : GL_CLAMP);
+
+    RenderTarget* depth = renderer()->create_render_target();
+    ASSERT_EQ(depth->create_target_depth(8, 8, false, false), 1) << depth->get_error_str();
+    if (!core) {
+        EXPECT_EQ(texture_parameter(depth->get_depth_tex_id_opengl(), GL_DEPTH_TEXTURE_MODE), GL_LUMINANCE);
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+MORVA_INSTANTIATE_GL_PROFILES(RenderTargetProfileGlTest);

@@ -33,16 +33,21 @@ void GlFeatures::clear()
     m_answers = Answers();
 }
 
-bool GlFeatures::read()
+namespace {
+
+// The version of the current context. Past its leading "major.minor" the
+// string is the driver's own text; from 3.0 on the integer queries give the
+// numbers exactly. False without a context.
+bool read_context_version(int& major, int& minor)
 {
-    clear();
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     if (!version || version[0] < '0' || version[0] > '9')
         return false;
     major = version[0] - '0';
+    minor = 0;
     if (version[1] == '.' && version[2] >= '0' && version[2] <= '9')
         minor = version[2] - '0';
-    if (at_least(3, 0)) {
+    if (major >= 3) {
         GLint mj = 0;
         GLint mn = 0;
         glGetIntegerv(GL_MAJOR_VERSION, &mj);
@@ -52,11 +57,33 @@ bool GlFeatures::read()
             minor = mn;
         }
     }
-    if (at_least(3, 2)) {
-        GLint mask = 0;
-        glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &mask);
-        core_profile = (mask & GL_CONTEXT_CORE_PROFILE_BIT) != 0;
-    }
+    return true;
+}
+
+bool context_is_core(int major, int minor)
+{
+    if (major < 3 || (major == 3 && minor < 2))
+        return false;
+    GLint mask = 0;
+    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &mask);
+    return (mask & GL_CONTEXT_CORE_PROFILE_BIT) != 0;
+}
+
+} // namespace
+
+bool current_context_is_core()
+{
+    int major = 0;
+    int minor = 0;
+    return read_context_version(major, minor) && context_is_core(major, minor);
+}
+
+bool GlFeatures::read()
+{
+    clear();
+    if (!read_context_version(major, minor))
+        return false;
+    core_profile = context_is_core(major, minor);
     const bool listed = read_extensions();
     settle_answers();
     return listed;
@@ -94,17 +121,25 @@ bool GlFeatures::has_extension(const char* name) const { return name && extensio
 
 void GlFeatures::settle_answers()
 {
+    m_answers.vertex_array_objects = at_least(3, 0) || has_extension("GL_ARB_vertex_array_object");
     m_answers.instanced_draw = at_least(3, 1) || has_extension("GL_ARB_draw_instanced");
     m_answers.instanced_arrays = at_least(3, 3) || has_extension("GL_ARB_instanced_arrays");
+    m_answers.geometry_shaders = at_least(3, 2) || has_extension("GL_ARB_geometry_shader4");
+    m_answers.tessellation_shaders = at_least(4, 0) || has_extension("GL_ARB_tessellation_shader");
     m_answers.compute_shaders = at_least(4, 3) || has_extension("GL_ARB_compute_shader");
+    m_answers.framebuffer_objects = at_least(3, 0) || has_extension("GL_ARB_framebuffer_object");
     m_answers.framebuffer_blit = at_least(3, 0) || has_extension("GL_ARB_framebuffer_object") ||
                                  has_extension("GL_EXT_framebuffer_blit");
+    m_answers.anisotropic_filtering = at_least(4, 6) || has_extension("GL_EXT_texture_filter_anisotropic") ||
+                                      has_extension("GL_ARB_texture_filter_anisotropic");
     m_answers.image_load_store = at_least(4, 2) || has_extension("GL_ARB_shader_image_load_store");
     m_answers.bindless_textures = has_extension("GL_ARB_bindless_texture");
     m_answers.shader_doubles = at_least(4, 0) || has_extension("GL_ARB_gpu_shader_fp64");
     m_answers.uniform_buffers = at_least(3, 1) || has_extension("GL_ARB_uniform_buffer_object");
     m_answers.storage_buffers = at_least(4, 3) || has_extension("GL_ARB_shader_storage_buffer_object");
     m_answers.atomic_counters = at_least(4, 2) || has_extension("GL_ARB_shader_atomic_counters");
+    m_answers.nvx_memory_info = has_extension("GL_NVX_gpu_memory_info");
+    m_answers.ati_memory_info = has_extension("GL_ATI_meminfo");
 }
 
 } // namespace morva
