@@ -42,11 +42,9 @@
 #include <morva/geometry/vertex_attrib_array.h>
 #include <morva/geometry/vertex_pool.h>
 #include <morva/geometry/vertex_pool_data.h>
-#include <morva/loaders/lib3ds_adapter.h>
 #include <morva/loaders/loader3d.h>
 #include <morva/loaders/loader3d_lib3ds.h>
 #include <morva/loaders/loader3d_obj.h>
-#include <morva/loaders/mapped_file.h>
 #include <morva/loaders/obj_reader.h>
 #include <morva/math/mat4.h>
 #include <morva/math/math_utils.h>
@@ -61,6 +59,7 @@
 #include <morva/renderer_opengl/renderer_opengl.h>
 #include <morva/renderer_opengl/renderer_opengl_state.h>
 #include <morva/renderer_opengl/renderer_types.h>
+#include <morva/scene/artifact_scanner.h>
 #include <morva/scene/camera.h>
 #include <morva/scene/hud.h>
 #include <morva/scene/light.h>
@@ -68,7 +67,6 @@
 #include <morva/scene/model.h>
 #include <morva/scene/node.h>
 #include <morva/scene/node_type.h>
-#include <morva/scene/artifact_scanner.h>
 #include <morva/scene/object.h>
 #include <morva/scene/ray.h>
 #include <morva/scene/ray_caster.h>
@@ -79,13 +77,13 @@
 #include <morva/scene/tripod_visualizer.h>
 #include <morva/scene/viewport.h>
 #include <morva/scene/window.h>
-#include <morva/shading/gpu_program.h>
-#include <morva/shading/gpu_program_data.h>
-#include <morva/shading/gpu_program_mgr.h>
 #include <morva/shading/bm_charset.h>
 #include <morva/shading/bm_data.h>
 #include <morva/shading/font.h>
 #include <morva/shading/font_data.h>
+#include <morva/shading/gpu_program.h>
+#include <morva/shading/gpu_program_data.h>
+#include <morva/shading/gpu_program_mgr.h>
 #include <morva/shading/image.h>
 #include <morva/shading/image_codec.h>
 #include <morva/shading/image_codec_stb.h>

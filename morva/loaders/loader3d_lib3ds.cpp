@@ -1,8 +1,8 @@
 #include <morva/loaders/loader3d_lib3ds.h>
 
 #include <morva/geometry/mesh.h>
-#include <morva/loaders/lib3ds_adapter.h>
-#include <morva/loaders/mapped_file.h>
+#include <morva/loaders/internal/lib3ds_adapter.h>
+#include <morva/loaders/internal/mapped_file.h>
 #include <morva/scene/model.h>
 #include <morva/shading/material.h>
 #include <morva/shading/material_mgr.h>

@@ -2,7 +2,7 @@
 
 #include <morva/core/log.h>
 #include <morva/geometry/mesh.h>
-#include <morva/loaders/mapped_file.h>
+#include <morva/loaders/internal/mapped_file.h>
 #include <morva/loaders/obj_reader.h>
 #include <morva/scene/model.h>
 #include <morva/shading/material.h>

@@ -2,7 +2,7 @@
 // ways this file absorbs: materials and meshes are linked lists, faces name
 // their material instead of indexing it, meshes are found by name, and a
 // file without key-frame nodes gets its nodes made here.
-#include <morva/loaders/lib3ds_adapter.h>
+#include <morva/loaders/internal/lib3ds_adapter.h>
 
 #include <morva/loaders/internal/lib3ds_sanitizer.h>
 

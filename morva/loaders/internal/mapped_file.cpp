@@ -1,4 +1,4 @@
-#include <morva/loaders/mapped_file.h>
+#include <morva/loaders/internal/mapped_file.h>
 
 #include <cerrno>
 #include <cstring>
