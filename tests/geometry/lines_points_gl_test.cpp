@@ -268,11 +268,13 @@ void main()
   v[i].color = vec4(1.0, 0.0, 0.0, 1.0);
 }
 )";
+    const std::string lacking = missing_gl_version(43, "compute shaders");
+    if (!lacking.empty())
+        GTEST_SKIP() << lacking;
     GpuProgram* compute = GpuProgramMgr::get()->create_gpu_program_from_memory(
         renderer(), compute_text, std::strlen(compute_text), "pool_compute");
-    if (!compute || !compute->is_valid()) {
-        GTEST_SKIP() << "no compute shaders in this context";
-    }
+    ASSERT_NE(compute, nullptr);
+    ASSERT_TRUE(compute->is_valid()) << compute->get_shader_error_messages();
     // Four black points at the origin on the CPU side; the compute program
     // spreads them along row 32 in red, in the buffer only.
     VertexPool pool;

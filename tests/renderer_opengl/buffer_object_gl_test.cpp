@@ -94,9 +94,11 @@ protected:
     void SetUp() override
     {
         GlTest::SetUp();
-        if (!HasFatalFailure() && gl_version() < 43) {
-            GTEST_SKIP() << "needs OpenGL 4.3 for storage buffers and compute";
-        }
+        if (HasFatalFailure())
+            return;
+        const std::string lacking = missing_gl_version(43, "storage buffers and compute");
+        if (!lacking.empty())
+            GTEST_SKIP() << lacking;
     }
 };
 

@@ -129,10 +129,12 @@ class ProgramStagesTest : public GlProfileTest {};
 
 TEST_P(ProgramStagesTest, EveryStageKindCompilesLinksAndRuns)
 {
+    std::string lacking;
     for (const StageCase& c : stage_cases()) {
         SCOPED_TRACE(c.label);
-        if (gl_version() < c.needs_version) {
-            ADD_FAILURE() << "context " << gl_version() << " is too old for this case";
+        const std::string why = missing_gl_version(c.needs_version, c.label);
+        if (!why.empty()) {
+            lacking += why + "\n";
             continue;
         }
         GpuProgram* program = make_program(renderer(), program_file(c.stages), c.label);
@@ -156,6 +158,8 @@ TEST_P(ProgramStagesTest, EveryStageKindCompilesLinksAndRuns)
         EXPECT_EQ(current_program(), 0u);
         EXPECT_EQ(renderer()->gpu_program_get_active_program(), nullptr);
     }
+    if (!lacking.empty())
+        GTEST_SKIP() << "the other cases ran; " << lacking;
 }
 
 MORVA_INSTANTIATE_GL_PROFILES(ProgramStagesTest);

@@ -33,14 +33,6 @@ const GlCalls& gl()
     return calls;
 }
 
-int gl_version()
-{
-    GLint major = 0, minor = 0;
-    glGetIntegerv(GL_MAJOR_VERSION, &major);
-    glGetIntegerv(GL_MINOR_VERSION, &minor);
-    return major * 10 + minor;
-}
-
 std::string program_file(const std::vector<StageText>& stages)
 {
     std::string text = "// morva test program\n";

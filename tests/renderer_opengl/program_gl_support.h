@@ -42,9 +42,6 @@ struct GlCalls {
 // Resolved on first use; needs a current context.
 const GlCalls& gl();
 
-// The context's version, e.g. 45 for 4.5.
-int gl_version();
-
 // A program file text: each stage after its marker.
 struct StageText {
     const char* marker;

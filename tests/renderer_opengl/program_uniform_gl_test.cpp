@@ -190,14 +190,22 @@ TEST_F(ProgramUniformTest, UniformGainedOnRelinkIsFound)
     EXPECT_EQ(floats(data, "u_late", 1), std::vector<float>({0.75f}));
 }
 
-const char* const kSetterPixel = R"(
-#version 330
+// Double uniforms need GLSL 4.00: a context without it gets the program
+// without them, and their rows of the setter table are skipped.
+constexpr int kDoubleVersion = 40;
+
+const char* const kSetterPixelBody = R"(
 uniform int i1; uniform ivec2 i2; uniform ivec3 i3; uniform ivec4 i4;
 uniform uint u1; uniform uvec2 u2; uniform uvec3 u3; uniform uvec4 u4;
 uniform float f1; uniform vec2 f2; uniform vec3 f3; uniform vec4 f4;
 uniform int ia[2]; uniform ivec2 i2a[2]; uniform ivec3 i3a[2]; uniform ivec4 i4a[2];
 uniform float fa[2]; uniform vec2 f2a[2]; uniform vec3 f3a[2]; uniform vec4 f4a[2];
 uniform mat3 m3; uniform mat4 m4;
+#ifdef WITH_DOUBLES
+uniform double d1; uniform dvec2 d2; uniform dvec3 d3; uniform dvec4 d4;
+uniform double da[2]; uniform dvec4 d4a[2];
+uniform dmat4 dm;
+#endif
 out vec4 color;
 void main() {
     ivec4 i = ivec4(i1) + ivec4(i2, 0, 0) + ivec4(i3, 0) + i4 + ivec4(ia[0] + ia[1]) + ivec4(i2a[0] + i2a[1], 0, 0) +
@@ -206,10 +214,21 @@ void main() {
     vec4 f = vec4(f1) + vec4(f2, 0.0, 0.0) + vec4(f3, 0.0) + f4 + vec4(fa[0] + fa[1]) + vec4(f2a[0] + f2a[1], 0.0, 0.0) +
              vec4(f3a[0] + f3a[1], 0.0) + f4a[0] + f4a[1] + vec4(m3[1], 0.0) + m4[3];
     color = vec4(i) + vec4(u) + f;
+#ifdef WITH_DOUBLES
+    dvec4 d = dvec4(d1) + dvec4(d2, 0.0, 0.0) + dvec4(d3, 0.0) + d4 + dvec4(da[0] + da[1]) + d4a[0] + d4a[1] + dm[1];
+    color += vec4(d);
+#endif
 }
 )";
 
-enum READ { READ_FLOAT, READ_INT, READ_UINT };
+std::string setter_pixel()
+{
+    const bool doubles = missing_gl_version(kDoubleVersion, "double uniforms").empty();
+    return std::string(doubles ? "#version 400\n#define WITH_DOUBLES\n" : "#version 330\n") +
+           kSetterPixelBody;
+}
+
+enum READ { READ_FLOAT, READ_INT, READ_UINT, READ_DOUBLE };
 
 struct SetterCase {
     const char* label;
@@ -217,6 +236,7 @@ struct SetterCase {
     const char* read_name;
     READ read;
     std::vector<double> expected;
+    int needs_version = 0; // major * 10 + minor; 0: whatever the setter program needs
 };
 
 std::vector<SetterCase> by_name_cases()
@@ -228,6 +248,7 @@ std::vector<SetterCase> by_name_cases()
     static vec4 v4[2] = {{1, 2, 3, 4}, {5, 6, 7, 8}};
     static float m3[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     static float m4[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    static double dv[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     using R = RendererOpenGL;
     using D = GpuProgramData;
     return {
@@ -317,6 +338,36 @@ std::vector<SetterCase> by_name_cases()
          "m4",
          READ_FLOAT,
          {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+        {"1d",
+         [](R* r, D* d) { r->gpu_program_set_uniform_1d(d, "d1", 0.125); },
+         "d1",
+         READ_DOUBLE,
+         {0.125},
+         kDoubleVersion},
+        {"2d",
+         [](R* r, D* d) { r->gpu_program_set_uniform_2d(d, "d2", 1, 2); },
+         "d2",
+         READ_DOUBLE,
+         {1, 2},
+         kDoubleVersion},
+        {"3d",
+         [](R* r, D* d) { r->gpu_program_set_uniform_3d(d, "d3", 1, 2, 3); },
+         "d3",
+         READ_DOUBLE,
+         {1, 2, 3},
+         kDoubleVersion},
+        {"1dv",
+         [](R* r, D* d) { r->gpu_program_set_uniform_1dv(d, "da", dv, 2); },
+         "da[1]",
+         READ_DOUBLE,
+         {2},
+         kDoubleVersion},
+        {"4dv",
+         [](R* r, D* d) { r->gpu_program_set_uniform_4dv(d, "d4a", dv, 2); },
+         "d4a[1]",
+         READ_DOUBLE,
+         {5, 6, 7, 8},
+         kDoubleVersion},
     };
 }
 
@@ -401,43 +452,57 @@ std::vector<double> read_back(GpuProgramData* data, const SetterCase& c)
         std::vector<GLint> v(4, -99);
         gl().GetUniformiv(data->program_id, at, v.data());
         out.assign(v.begin(), v.begin() + n);
-    } else {
+    } else if (c.read == READ_UINT) {
         std::vector<GLuint> v(4, 99);
         gl().GetUniformuiv(data->program_id, at, v.data());
+        out.assign(v.begin(), v.begin() + n);
+    } else {
+        std::vector<double> v(16, -99.0);
+        gl().GetUniformdv(data->program_id, at, v.data());
         out.assign(v.begin(), v.begin() + n);
     }
     return out;
 }
 
-void check_setters(RendererOpenGL* renderer, GpuProgram* program, const std::vector<SetterCase>& cases)
+// Runs the rows the context can run; returns why the others were left out.
+std::string check_setters(RendererOpenGL* renderer, GpuProgram* program, const std::vector<SetterCase>& cases)
 {
     GpuProgramData* data = program->get_data_ptr();
-    ASSERT_TRUE(program->bind(renderer));
+    EXPECT_TRUE(program->bind(renderer));
+    std::string lacking;
     for (const SetterCase& c : cases) {
         SCOPED_TRACE(c.label);
+        const std::string why = missing_gl_version(c.needs_version, c.label);
+        if (!why.empty()) {
+            lacking += why + "\n";
+            continue;
+        }
         c.set(renderer, data);
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
         EXPECT_EQ(read_back(data, c), c.expected);
     }
+    return lacking;
 }
 
 TEST_F(ProgramUniformTest, NameSettersSetTheBoundProgram)
 {
-    GpuProgram* program = make(kSetterPixel, "by_name");
+    GpuProgram* program = make(setter_pixel().c_str(), "by_name");
     ASSERT_TRUE(program->is_valid()) << program->get_shader_error_messages();
-    check_setters(renderer(), program, by_name_cases());
+    const std::string lacking = check_setters(renderer(), program, by_name_cases());
+    if (!lacking.empty())
+        GTEST_SKIP() << "the other setters ran; " << lacking;
 }
 
 TEST_F(ProgramUniformTest, LocationSettersSetTheBoundProgram)
 {
-    GpuProgram* program = make(kSetterPixel, "by_location");
+    GpuProgram* program = make(setter_pixel().c_str(), "by_location");
     ASSERT_TRUE(program->is_valid()) << program->get_shader_error_messages();
-    check_setters(renderer(), program, by_location_cases());
+    EXPECT_EQ(check_setters(renderer(), program, by_location_cases()), "");
 }
 
 TEST_F(ProgramUniformTest, SettersIgnoreMissingNamesAndNullArguments)
 {
-    GpuProgram* program = make(kSetterPixel, "ignored");
+    GpuProgram* program = make(setter_pixel().c_str(), "ignored");
     GpuProgramData* data = program->get_data_ptr();
     ASSERT_TRUE(program->bind(renderer()));
     renderer()->gpu_program_set_uniform_1f(data, "f1", 3.0f);
@@ -455,23 +520,12 @@ TEST_F(ProgramUniformTest, SettersIgnoreMissingNamesAndNullArguments)
     EXPECT_EQ(renderer()->gpu_program_get_uniform_location(nullptr, "f1"), -1);
 }
 
-const char* const kDoublePixel = R"(
-#version 400
-uniform double d1; uniform dvec2 d2; uniform dvec3 d3; uniform dvec4 d4;
-uniform double da[2]; uniform dvec4 d4a[2];
-uniform dmat4 dm;
-out vec4 color;
-void main() {
-    dvec4 d = dvec4(d1) + dvec4(d2, 0.0, 0.0) + dvec4(d3, 0.0) + d4 + dvec4(da[0] + da[1]) + d4a[0] + d4a[1] + dm[1];
-    color = vec4(d);
-}
-)";
-
-TEST_F(ProgramUniformTest, DoubleUniformsByNameAndRecordedDoubleMatricesNeverSent)
+TEST_F(ProgramUniformTest, RecordedDoubleMatricesAreNeverSentButRecordedDoublesAre)
 {
-    if (gl_version() < 40)
-        GTEST_SKIP() << "needs OpenGL 4.0 for double uniforms";
-    GpuProgram* program = make(kDoublePixel, "doubles");
+    const std::string lacking = missing_gl_version(kDoubleVersion, "double uniforms");
+    if (!lacking.empty())
+        GTEST_SKIP() << lacking;
+    GpuProgram* program = make(setter_pixel().c_str(), "doubles");
     ASSERT_TRUE(program->is_valid()) << program->get_shader_error_messages();
     GpuProgramData* data = program->get_data_ptr();
     double dm[16];
@@ -490,22 +544,6 @@ TEST_F(ProgramUniformTest, DoubleUniformsByNameAndRecordedDoubleMatricesNeverSen
     EXPECT_EQ(std::vector<double>(value, value + 16), std::vector<double>(16, 0.0));
     gl().GetUniformdv(id, gl().GetUniformLocation(id, "d4"), value);
     EXPECT_EQ(std::vector<double>(value, value + 4), std::vector<double>({1.5, 2.5, 3.5, 4.5}));
-
-    double arr[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    renderer()->gpu_program_set_uniform_1d(data, "d1", 0.125);
-    renderer()->gpu_program_set_uniform_2d(data, "d2", 1, 2);
-    renderer()->gpu_program_set_uniform_3d(data, "d3", 1, 2, 3);
-    renderer()->gpu_program_set_uniform_1dv(data, "da", arr, 2);
-    renderer()->gpu_program_set_uniform_4dv(data, "d4a", arr, 2);
-    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    gl().GetUniformdv(id, gl().GetUniformLocation(id, "d1"), value);
-    EXPECT_EQ(value[0], 0.125);
-    gl().GetUniformdv(id, gl().GetUniformLocation(id, "d3"), value);
-    EXPECT_EQ(std::vector<double>(value, value + 3), std::vector<double>({1, 2, 3}));
-    gl().GetUniformdv(id, gl().GetUniformLocation(id, "da[1]"), value);
-    EXPECT_EQ(value[0], 2.0);
-    gl().GetUniformdv(id, gl().GetUniformLocation(id, "d4a[1]"), value);
-    EXPECT_EQ(std::vector<double>(value, value + 4), std::vector<double>({5, 6, 7, 8}));
 }
 
 const char* const kCounterCompute = R"(
@@ -518,8 +556,9 @@ void main() { values[gl_GlobalInvocationID.x] = base + gl_GlobalInvocationID.x *
 
 TEST_F(ProgramUniformTest, ComputeProgramDispatchedThroughTheEngineWritesAStorageBuffer)
 {
-    if (gl_version() < 43)
-        GTEST_SKIP() << "needs OpenGL 4.3 for compute";
+    const std::string lacking = missing_gl_version(43, "compute");
+    if (!lacking.empty())
+        GTEST_SKIP() << lacking;
     const int kCount = 16;
     GLuint buffer = 0;
     gl().GenBuffers(1, &buffer);

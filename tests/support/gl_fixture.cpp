@@ -138,6 +138,24 @@ void* gl_proc(const char* name)
     return reinterpret_cast<void*>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
 }
 
+int gl_version()
+{
+    GLint major = 0;
+    GLint minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    return major * 10 + minor;
+}
+
+std::string missing_gl_version(int needed, const char* what)
+{
+    const int offered = gl_version();
+    if (offered >= needed)
+        return std::string();
+    return "needs OpenGL " + std::to_string(needed / 10) + "." + std::to_string(needed % 10) + " for " +
+           what + "; the context offers " + std::to_string(offered / 10) + "." + std::to_string(offered % 10);
+}
+
 namespace {
 
 uint8_t channel(unsigned long pixel, unsigned long mask)

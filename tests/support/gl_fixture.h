@@ -121,6 +121,14 @@ void* gl_proc(const char* name);
 // The same, typed: gl_proc_as<PFNGLGENBUFFERSPROC>("glGenBuffers").
 template <class F> F gl_proc_as(const char* name) { return reinterpret_cast<F>(gl_proc(name)); }
 
+// The current context's OpenGL version as major * 10 + minor (45 for 4.5).
+int gl_version();
+// The one rule for a driver that lacks the OpenGL version a test or a case
+// needs: skip it, naming the version, rather than fail it. Empty when the
+// current context offers `needed` (major * 10 + minor); else the reason for
+// GTEST_SKIP(), e.g. "needs OpenGL 4.3 for compute; the context offers 3.3".
+std::string missing_gl_version(int needed, const char* what);
+
 // A pixel of what the X server shows in a window (x, y from the top-left),
 // e.g. to see that a swap presented the frame.
 Rgba read_x_window_pixel(HostXWindow& window, int x, int y);
