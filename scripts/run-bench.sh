@@ -8,4 +8,9 @@ for b in "$dir"/bench/morva-bench-*; do
   echo "== $(basename "$b") =="
   "$b" || status=1
 done
+# Model rendering beside glmark2's on the same display (needs morva-view).
+if [ -x "$dir/examples/view/morva-view" ]; then
+  echo "== glmark2_compare =="
+  bash "$(dirname "$0")/../bench/glmark2_compare.sh" "$dir" || status=1
+fi
 exit $status

@@ -12,7 +12,7 @@ PACKAGES=(
   xvfb xauth
   libgtest-dev libgmock-dev libbenchmark-dev libglm-dev
   clang libclang-rt-14-dev
-  glmark2-data assimp-testmodels
+  glmark2-data assimp-testmodels glmark2-x11
   libtinyobjloader-dev libassimp-dev
 )
 

@@ -1,64 +1,28 @@
 // morva-view MODEL [--screenshot out.jpg] [--size WxH] [--frames N]
+//                  [--msaa off|2|4|8] [--distance RADII] [--y-up] [--cull] [--bench]
 //
 // Loads an OBJ or 3DS file through the kernel, puts the camera on the
-// model's bounding sphere, lights it and draws it: in a window on the
-// user's display (drag with the left button to orbit, wheel to zoom, Escape
-// to quit), or on a private Xvfb when there is no display. With
+// model's bounding sphere, lights it per pixel and draws it: in a window on
+// the user's display (drag with the left button to orbit, wheel to zoom,
+// Escape to quit), or on a private Xvfb when there is no display. With
 // --screenshot it writes the picture after N frames (default 3) and exits.
+// With --bench it times N frames with vsync off while the camera goes once
+// around the model, and prints the frames per second.
 #include <morva/morva.h>
 
 #include "model_view.h"
+#include "view_options.h"
 #include "x_host.h"
 
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 using namespace morva;
 
 namespace {
-
-struct Options {
-    std::string model;
-    std::string screenshot;
-    int width = 960;
-    int height = 720;
-    long frames = -1; // < 0: until the window closes
-};
-
-int usage()
-{
-    fprintf(stderr, "usage: morva-view MODEL [--screenshot out.jpg] [--size WxH] [--frames N]\n");
-    return 2;
-}
-
-bool parse(int argc, char** argv, Options& o)
-{
-    for (int i = 1; i < argc; ++i) {
-        const bool has_value = i + 1 < argc;
-        if (!strcmp(argv[i], "--screenshot") && has_value) {
-            o.screenshot = argv[++i];
-        } else if (!strcmp(argv[i], "--size") && has_value) {
-            if (sscanf(argv[++i], "%dx%d", &o.width, &o.height) != 2 || o.width < 16 || o.height < 16 ||
-                o.width > 8192 || o.height > 8192)
-                return false;
-        } else if (!strcmp(argv[i], "--frames") && has_value) {
-            o.frames = atol(argv[++i]);
-            if (o.frames < 1)
-                return false;
-        } else if (argv[i][0] != '-' && o.model.empty()) {
-            o.model = argv[i];
-        } else {
-            return false;
-        }
-    }
-    if (!o.screenshot.empty() && o.frames < 0)
-        o.frames = 3;
-    return !o.model.empty();
-}
 
 // Left-button drags orbit, the wheel zooms.
 struct Mouse {
@@ -88,9 +52,11 @@ void handle(const XEvent& ev, Mouse& mouse, view::ModelView& view)
 
 int main(int argc, char** argv)
 {
-    Options options;
-    if (!parse(argc, argv, options))
-        return usage();
+    view::Options options;
+    if (!view::parse_options(argc, argv, options)) {
+        fputs(view::usage_text(), stderr);
+        return 2;
+    }
 
     if (!core::start("_morva_log.txt", false, nullptr, nullptr)) {
         fprintf(stderr, "morva-view: the engine did not start\n");
@@ -118,7 +84,7 @@ int main(int argc, char** argv)
     RenderWindow_ExtraData extra;
     extra.core_profile = false;
     if (!window || !window->initialize(host.display(), &host.window(), options.width, options.height,
-                                       "4X MSAA", nullptr, &extra)) {
+                                       options.msaa.c_str(), nullptr, &extra)) {
         fprintf(stderr, "morva-view: no OpenGL context on the window\n");
     } else if (!renderer->initialize() || !renderer->start()) {
         fprintf(stderr, "morva-view: the renderer did not start\n");
@@ -127,19 +93,44 @@ int main(int argc, char** argv)
     } else {
         printf("%s: %lu triangles\n", options.model.c_str(), view.triangles());
         view.frame(options.width, options.height);
+        view.set_distance(options.distance);
+        view.set_file_y_up(options.y_up);
         Mouse mouse;
         host.on_event = [&](const XEvent& ev) { handle(ev, mouse, view); };
         renderer->set_depth_test_state(true);
-        for (long frame = 0; host.poll_events() && (options.frames < 0 || frame < options.frames); ++frame) {
-            renderer->clear_color_buffer(0.08f, 0.09f, 0.12f, 1.0f);
-            renderer->clear_depth_buffer(1.0f);
+        if (options.cull) {
+            renderer->rasterizer_set_cull_face(RENDERER_POLYGON_FACE_BACK);
+            renderer->rasterizer_set_cull_state(true);
+            renderer->rasterizer_apply_state();
+        }
+        auto draw = [&] {
+            renderer->clear_color_depth_buffers(0.08f, 0.09f, 0.12f, 1.0f, 1.0f);
             view.render(renderer);
-            if (!options.screenshot.empty() && frame + 1 == options.frames)
-                break;
+        };
+        if (options.bench) {
+            window->vsync(false);
+            // Outside the timing: the driver builds its shader variants and
+            // the buffers are filled on the first frame.
+            draw();
             window->display_framebuffer();
         }
+        const float turn = options.bench ? 360.0f / float(options.frames) : 0.0f;
+        const auto start = std::chrono::steady_clock::now();
+        long frame = 0;
+        for (; host.poll_events() && (options.frames < 0 || frame < options.frames); ++frame) {
+            view.orbit(turn, 0.0f);
+            draw();
+            window->display_framebuffer();
+        }
+        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+        if (options.bench && frame > 0)
+            printf("morva-view: %ld frames of %dx%d in %.3f s: %.1f frames per second\n", frame,
+                   options.width, options.height, seconds.count(), double(frame) / seconds.count());
         status = 0;
         if (!options.screenshot.empty()) {
+            // Drawn again and read from the back buffer, whatever the swap
+            // left there.
+            draw();
             if (TextureMgr::get()->do_screenshot(renderer, options.screenshot.c_str())) {
                 printf("screenshot: %s\n", options.screenshot.c_str());
             } else {

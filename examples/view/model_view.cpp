@@ -15,44 +15,64 @@ namespace view {
 
 namespace {
 
-const char* kProgram = R"([Vertex_Shader]
+// Per-pixel lighting: Lambert diffuse plus a Phong highlight from the light's
+// specular colour, worked out in view space, where the eye sits at the
+// origin. The host hands over the light's view-space position, so only the
+// position and the normal are interpolated: on a software rasteriser every
+// interpolated value costs per pixel. Two variants: one samples the
+// material's texture, one shades a plain surface with no texture fetch.
+const char* kVertexStage = R"([Vertex_Shader]
 #version 150
 in vec4 morva_Position;
 in vec4 morva_Normal;
 in vec4 morva_TexCoord0;
-uniform mat4 morva_ModelMatrix;
+uniform mat4 morva_ModelViewMatrix;
 uniform mat4 morva_ModelViewProjectionMatrix;
-out vec3 v_world;
+out vec3 v_position;
 out vec3 v_normal;
 out vec2 v_uv;
 void main()
 {
-    vec4 world = morva_ModelMatrix * morva_Position;
-    v_world = world.xyz;
-    v_normal = mat3(morva_ModelMatrix) * morva_Normal.xyz;
+    v_position = (morva_ModelViewMatrix * morva_Position).xyz;
+    v_normal = mat3(morva_ModelViewMatrix) * morva_Normal.xyz;
     v_uv = morva_TexCoord0.xy;
     gl_Position = morva_ModelViewProjectionMatrix * morva_Position;
 }
+)";
 
+const char* kPixelStage = R"(
 [Pixel_Shader]
 #version 150
-in vec3 v_world;
+in vec3 v_position;
 in vec3 v_normal;
 in vec2 v_uv;
-uniform sampler2D tex0;
-uniform vec4 morva_light_position_0;
+uniform vec3 view_light_position;
 uniform vec4 morva_light_ambient_0;
 uniform vec4 morva_light_diffuse_0;
+uniform vec4 morva_light_specular_0;
 out vec4 frag_color;
+vec3 albedo();
 void main()
 {
+    vec3 e = normalize(-v_position);
     vec3 n = normalize(v_normal);
-    vec3 l = normalize(morva_light_position_0.xyz - v_world);
-    // Models come with either winding: light both sides.
-    float diffuse = abs(dot(n, l));
-    vec3 albedo = texture(tex0, v_uv).rgb;
-    frag_color = vec4(albedo * (morva_light_ambient_0.rgb + morva_light_diffuse_0.rgb * diffuse), 1.0);
+    // Models come with either winding: light the side that faces the eye.
+    n = dot(n, e) < 0.0 ? -n : n;
+    vec3 l = normalize(view_light_position - v_position);
+    float diffuse = max(dot(n, l), 0.0);
+    float highlight = pow(max(dot(reflect(-l, n), e), 0.0), 32.0);
+    vec3 lit = albedo() * (morva_light_ambient_0.rgb + morva_light_diffuse_0.rgb * diffuse);
+    frag_color = vec4(lit + morva_light_specular_0.rgb * highlight, 1.0);
 }
+)";
+
+const char* kTexturedAlbedo = R"(
+uniform sampler2D tex0;
+vec3 albedo() { return texture(tex0, v_uv).rgb; }
+)";
+
+const char* kPlainAlbedo = R"(
+vec3 albedo() { return vec3(0.8); }
 )";
 
 bool exists(const std::string& path)
@@ -72,27 +92,6 @@ std::string resolve_texture(const std::string& dir, std::string name)
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
     return exists(dir + lower) ? lower : name;
-}
-
-// A 1 x 1 white BMP: what untextured materials sample.
-std::vector<unsigned char> white_bmp()
-{
-    std::vector<unsigned char> f(58, 0);
-    auto put32 = [&f](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            f[at + size_t(i)] = uint8_t(v >> (8 * i));
-    };
-    f[0] = 'B';
-    f[1] = 'M';
-    put32(2, 58);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, 1);
-    put32(22, 1);
-    f[26] = 1;
-    f[28] = 24;
-    f[54] = f[55] = f[56] = 255;
-    return f;
 }
 
 void collect_materials(Node* node, std::vector<Material*>& out)
@@ -155,20 +154,31 @@ bool ModelView::load(const std::string& path, std::string& why)
 
 bool ModelView::prepare(Renderer* renderer)
 {
-    if (!build_program(renderer))
+    if (!build_programs(renderer))
         return false;
     load_textures(renderer, m_dir);
     m_model->init(renderer, nullptr);
     return true;
 }
 
-bool ModelView::build_program(Renderer* renderer)
+GpuProgram* ModelView::build_program(Renderer* renderer, const char* albedo, const char* name)
 {
-    m_program = GpuProgramMgr::get()->create_gpu_program_from_memory(renderer, kProgram,
-                                                                     std::strlen(kProgram), "morva_view_lit");
-    if (!m_program || !m_program->is_valid())
+    const std::string source = std::string(kVertexStage) + kPixelStage + albedo;
+    GpuProgram* program =
+        GpuProgramMgr::get()->create_gpu_program_from_memory(renderer, source.c_str(), source.size(), name);
+    return program && program->is_valid() ? program : nullptr;
+}
+
+bool ModelView::build_programs(Renderer* renderer)
+{
+    m_textured = build_program(renderer, kTexturedAlbedo, "morva_view_textured");
+    m_plain = build_program(renderer, kPlainAlbedo, "morva_view_plain");
+    if (!m_textured || !m_plain)
         return false;
-    m_model->set_gpu_program(m_program, m_model);
+    m_textured->bind(renderer);
+    m_textured->set_uniform_1i(renderer, "tex0", 0);
+    m_textured->unbind(renderer);
+    m_model->set_gpu_program(m_plain, m_model);
     return true;
 }
 
@@ -176,10 +186,6 @@ void ModelView::load_textures(Renderer* renderer, const std::string& dir)
 {
     std::vector<Material*> materials;
     collect_materials(m_model, materials);
-    std::vector<unsigned char> white = white_bmp();
-    Texture* blank = TextureMgr::get()->create_texture_2d_from_memory(white.data(), white.size(), true);
-    if (blank)
-        TextureMgr::get()->upload_to_renderer(renderer, blank, 0);
     for (Material* m : materials) {
         std::vector<std::string> names;
         for (unsigned long i = 0; i < m->async_loading_get_num_texture_filenames(); ++i)
@@ -188,9 +194,9 @@ void ModelView::load_textures(Renderer* renderer, const std::string& dir)
         for (const std::string& name : names)
             m->async_loading_add_texture_filename(name.c_str());
         m->async_loading_process_all_texture_filenames(renderer, dir.c_str(), PIXEL_FORMAT_UNKNOWN, false);
-        if (m->get_num_textures() == 0 && blank)
-            m->add_texture(blank);
-        m->set_gpu_program(m_program);
+        // A surface without a picture is shaded plain rather than sampling
+        // a blank texture for every pixel.
+        m->set_gpu_program(m->get_num_textures() > 0 ? m_textured : m_plain);
     }
 }
 
@@ -209,9 +215,20 @@ void ModelView::orbit(float yaw_degrees, float pitch_degrees)
     place_camera();
 }
 
-void ModelView::zoom(float factor)
+void ModelView::zoom(float factor) { set_distance(m_distance * factor); }
+
+void ModelView::set_distance(float radii)
 {
-    m_distance = std::max(1.05f, std::min(12.0f, m_distance * factor));
+    m_distance = std::max(1.05f, std::min(12.0f, radii));
+    place_camera();
+}
+
+void ModelView::set_file_y_up(bool y_up)
+{
+    // The 3DS loader turns the file's Z-up axes to Y-up: a file modelled
+    // Y-up comes out with its top along -Z.
+    m_up = y_up ? vec3(0, 0, -1) : vec3(0, 1, 0);
+    m_forward = y_up ? vec3(0, 1, 0) : vec3(0, 0, 1);
     place_camera();
 }
 
@@ -220,21 +237,33 @@ void ModelView::place_camera()
     const float yaw = m_yaw * 3.14159265f / 180.0f;
     const float pitch = m_pitch * 3.14159265f / 180.0f;
     const float d = m_distance * m_radius;
-    const vec4 eye(m_center.x + d * std::cos(pitch) * std::sin(yaw), m_center.y + d * std::sin(pitch),
-                   m_center.z + d * std::cos(pitch) * std::cos(yaw), 1.0f);
-    m_camera->set_view_params(eye, vec4(m_center.x, m_center.y, m_center.z, 1.0f), vec4(0, 1, 0, 0), true);
+    const vec3 right(1, 0, 0);
+    const vec3 eye = m_center + right * (d * std::cos(pitch) * std::sin(yaw)) + m_up * (d * std::sin(pitch)) +
+                     m_forward * (d * std::cos(pitch) * std::cos(yaw));
+    m_camera->set_view_params(vec4(eye.x, eye.y, eye.z, 1.0f), vec4(m_center.x, m_center.y, m_center.z, 1.0f),
+                              vec4(m_up.x, m_up.y, m_up.z, 0), true);
     // Over the camera's shoulder, so what is seen is lit.
-    m_light->set_position(eye.x + m_radius, eye.y + 2 * m_radius, eye.z);
+    const vec3 light = eye + right * m_radius + m_up * (2 * m_radius);
+    m_light->set_position(light.x, light.y, light.z);
 }
 
 void ModelView::render(Renderer* renderer)
 {
     m_camera->bind(renderer, true, true, true, true, true);
-    m_program->bind(renderer);
-    m_program->set_uniform_1i(renderer, "tex0", 0);
-    m_light->bind(renderer);
-    m_model->render(renderer, nullptr);
-    m_program->unbind(renderer);
+    // Uniforms belong to each program: the light goes to both.
+    const vec4 light = m_camera->get_view_matrix() * m_light->get_position();
+    for (GpuProgram* program : {m_textured, m_plain}) {
+        program->bind(renderer);
+        m_light->bind(renderer);
+        program->set_uniform_3f(renderer, "view_light_position", light.x, light.y, light.z);
+    }
+    // Each part once: the model's own render draws its children a second
+    // time in its node traversal.
+    for (unsigned long i = 0; i < m_model->get_num_children(); ++i) {
+        if (Node* part = m_model->get_child(i))
+            part->render(renderer, part);
+    }
+    m_plain->unbind(renderer);
 }
 
 void ModelView::destroy(Renderer* renderer)

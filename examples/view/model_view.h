@@ -19,13 +19,17 @@ public:
     // Degrees of turn around the model's centre; factors of distance.
     void orbit(float yaw_degrees, float pitch_degrees);
     void zoom(float factor);
+    void set_distance(float radii);
+    // For files modelled with Y up rather than the format's Z up.
+    void set_file_y_up(bool y_up);
     void render(morva::Renderer* renderer);
     void destroy(morva::Renderer* renderer);
 
     unsigned long triangles() const { return m_triangles; }
 
 private:
-    bool build_program(morva::Renderer* renderer);
+    morva::GpuProgram* build_program(morva::Renderer* renderer, const char* albedo, const char* name);
+    bool build_programs(morva::Renderer* renderer);
     void load_textures(morva::Renderer* renderer, const std::string& dir);
     void place_camera();
 
@@ -33,9 +37,12 @@ private:
     morva::Model* m_model = nullptr;
     morva::Camera* m_camera = nullptr;
     morva::Light* m_light = nullptr;
-    morva::GpuProgram* m_program = nullptr;
+    morva::GpuProgram* m_textured = nullptr;
+    morva::GpuProgram* m_plain = nullptr;
     morva::vec3 m_center;
     float m_radius = 1.0f;
+    morva::vec3 m_up{0, 1, 0};
+    morva::vec3 m_forward{0, 0, 1};
     float m_yaw = 30.0f;
     float m_pitch = 20.0f;
     float m_distance = 2.6f;

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+namespace view {
+
+// What morva-view was asked to do.
+struct Options {
+    std::string model;
+    std::string screenshot;
+    int width = 960;
+    int height = 720;
+    long frames = -1; // < 0: until the window closes
+    // Multisampling as the render window names it.
+    std::string msaa = "4X MSAA";
+    // Camera distance from the model's centre, in bounding-sphere radii.
+    float distance = 2.6f;
+    // The file was modelled with Y up rather than its format's Z up.
+    bool y_up = false;
+    // Back faces culled: for closed models wound counter-clockwise.
+    bool cull = false;
+    // Timed run: vsync off, the camera once around the model over the
+    // frames, frames per second printed at the end.
+    bool bench = false;
+};
+
+const char* usage_text();
+
+// False for anything it does not understand; `o` then holds no meaning.
+bool parse_options(int argc, const char* const* argv, Options& o);
+
+} // namespace view
