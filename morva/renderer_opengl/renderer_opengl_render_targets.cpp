@@ -4,8 +4,6 @@
 #include <morva/renderer_opengl/render_target_opengl.h>
 #include <morva/renderer_opengl/renderer_opengl.h>
 
-#include <GL/glx.h>
-
 #include <new>
 
 namespace morva {
@@ -16,7 +14,7 @@ namespace {
 PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC attachment_query()
 {
     static const auto query = reinterpret_cast<PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC>(
-        glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glGetFramebufferAttachmentParameteriv")));
+        gl_lookup_proc("glGetFramebufferAttachmentParameteriv"));
     return query;
 }
 

@@ -37,11 +37,18 @@ template <typename T> void resolve(T& slot, const char* name)
 
 } // namespace
 
+void* gl_lookup_proc(const char* name)
+{
+    if (!name)
+        return nullptr;
+    return reinterpret_cast<void*>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
+}
+
 void* _morva_get_proc_address(const char* name)
 {
     if (!name)
         return nullptr;
-    void* address = reinterpret_cast<void*>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
+    void* address = gl_lookup_proc(name);
     if (g_morva_display_gl_func_ptr)
         report_entry_point(name, address != nullptr);
     return address;

@@ -2,8 +2,6 @@
 
 #include <morva/renderer_opengl/internal/gl_entry_points.h>
 
-#include <GL/glx.h>
-
 #include <algorithm>
 
 namespace morva {
@@ -93,8 +91,7 @@ bool GlFeatures::read_extensions()
 {
     // Core profiles have no single extension string; 3.0 and later list
     // the names one by one.
-    auto get_stringi = reinterpret_cast<PFNGLGETSTRINGIPROC>(
-        glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glGetStringi")));
+    auto get_stringi = reinterpret_cast<PFNGLGETSTRINGIPROC>(gl_lookup_proc("glGetStringi"));
     if (at_least(3, 0) && get_stringi) {
         GLint count = 0;
         glGetIntegerv(GL_NUM_EXTENSIONS, &count);
