@@ -71,6 +71,7 @@ int main(int argc, char** argv)
         core::stop("morva-view done.");
         return 1;
     }
+    view.set_culling(options.cull);
     demo::XHost host;
     if (!host.open(options.width, options.height, "morva-view")) {
         fprintf(stderr, "morva-view: no X display and no Xvfb to start\n");

@@ -21,6 +21,7 @@ namespace {
 // position and the normal are interpolated: on a software rasteriser every
 // interpolated value costs per pixel. Two variants: one samples the
 // material's texture, one shades a plain surface with no texture fetch.
+// Both-sided lighting is compiled in only when back faces are shown.
 const char* kVertexStage = R"([Vertex_Shader]
 #version 150
 in vec4 morva_Position;
@@ -40,12 +41,14 @@ void main()
 }
 )";
 
-const char* kPixelStage = R"(
+const char* kPixelStageHead = R"(
 [Pixel_Shader]
 #version 150
+)";
+
+const char* kPixelStage = R"(
 in vec3 v_position;
 in vec3 v_normal;
-in vec2 v_uv;
 uniform vec3 view_light_position;
 uniform vec4 morva_light_ambient_0;
 uniform vec4 morva_light_diffuse_0;
@@ -56,17 +59,27 @@ void main()
 {
     vec3 e = normalize(-v_position);
     vec3 n = normalize(v_normal);
-    // Models come with either winding: light the side that faces the eye.
-    n = dot(n, e) < 0.0 ? -n : n;
+    // Models come with either winding: with both sides shown, light the
+    // one that faces the eye.
+    if (two_sided)
+        n = dot(n, e) < 0.0 ? -n : n;
     vec3 l = normalize(view_light_position - v_position);
     float diffuse = max(dot(n, l), 0.0);
-    float highlight = pow(max(dot(reflect(-l, n), e), 0.0), 32.0);
+    // Shininess 32 by squaring: exact, and cheaper than pow(), which a
+    // software rasteriser works out through log2 and exp2.
+    float highlight = max(dot(reflect(-l, n), e), 0.0);
+    highlight *= highlight;
+    highlight *= highlight;
+    highlight *= highlight;
+    highlight *= highlight;
+    highlight *= highlight;
     vec3 lit = albedo() * (morva_light_ambient_0.rgb + morva_light_diffuse_0.rgb * diffuse);
     frag_color = vec4(lit + morva_light_specular_0.rgb * highlight, 1.0);
 }
 )";
 
 const char* kTexturedAlbedo = R"(
+in vec2 v_uv;
 uniform sampler2D tex0;
 vec3 albedo() { return texture(tex0, v_uv).rgb; }
 )";
@@ -163,7 +176,9 @@ bool ModelView::prepare(Renderer* renderer)
 
 GpuProgram* ModelView::build_program(Renderer* renderer, const char* albedo, const char* name)
 {
-    const std::string source = std::string(kVertexStage) + kPixelStage + albedo;
+    const std::string source = std::string(kVertexStage) + kPixelStageHead +
+                               "const bool two_sided = " + (m_cull ? "false" : "true") + ";\n" + kPixelStage +
+                               albedo;
     GpuProgram* program =
         GpuProgramMgr::get()->create_gpu_program_from_memory(renderer, source.c_str(), source.size(), name);
     return program && program->is_valid() ? program : nullptr;

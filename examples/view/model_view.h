@@ -13,6 +13,8 @@ public:
     // False, with the reason in `why`, when the file gives no model. Needs
     // the engine started, not a renderer.
     bool load(const std::string& path, std::string& why);
+    // Back faces culled or shown: how the programs light them. Before prepare.
+    void set_culling(bool cull) { m_cull = cull; }
     // Program, textures and GPU buffers; false when the program does not build.
     bool prepare(morva::Renderer* renderer);
     void frame(int width, int height);
@@ -47,6 +49,7 @@ private:
     float m_pitch = 20.0f;
     float m_distance = 2.6f;
     unsigned long m_triangles = 0;
+    bool m_cull = false;
 };
 
 } // namespace view

@@ -47,8 +47,9 @@ bool is_background(const unsigned char* p)
 struct Coverage {
     long covered = 0;
     long lo_x = 0, hi_x = -1, lo_y = 0, hi_y = -1;
-    int brightest = 0;    // the highest channel value on the model
-    long grey_pixels = 0; // model pixels with channels within 12 of each other
+    int brightest = 0;     // the highest channel value on the model
+    long grey_pixels = 0;  // model pixels with channels within 12 of each other
+    double mean_level = 0; // mean channel value over the model's pixels
 };
 
 bool read_coverage(const std::string& file, unsigned width, unsigned height, Coverage& c)
@@ -59,7 +60,7 @@ bool read_coverage(const std::string& file, unsigned width, unsigned height, Cov
         image.get_height() != height || image.get_pixel_format_size() < 3 || !image.get_u8_ptr())
         return false;
     const int components = image.get_pixel_format_size();
-    c = Coverage{0, long(width), -1, long(height), -1, 0, 0};
+    c = Coverage{0, long(width), -1, long(height), -1, 0, 0, 0};
     for (long y = 0; y < long(height); ++y) {
         for (long x = 0; x < long(width); ++x) {
             const unsigned char* p = image.get_u8_ptr() + (y * long(width) + x) * components;
@@ -73,8 +74,11 @@ bool read_coverage(const std::string& file, unsigned width, unsigned height, Cov
             c.brightest = std::max({c.brightest, int(p[0]), int(p[1]), int(p[2])});
             if (std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) <= 12)
                 ++c.grey_pixels;
+            c.mean_level += (p[0] + p[1] + p[2]) / 3.0;
         }
     }
+    if (c.covered)
+        c.mean_level /= double(c.covered);
     return true;
 }
 
@@ -188,6 +192,7 @@ TEST(ModelView, CullingDropsOnlyTheFacesTurnedAway)
                   {"back.obj", "", true},
                   {"front.obj", " --cull", true},
                   {"back.obj", " --cull", false}};
+    double front_level = 0;
     for (const auto& k : kCases) {
         const std::string shot = dir.file("shot.jpg");
         std::string output;
@@ -195,10 +200,15 @@ TEST(ModelView, CullingDropsOnlyTheFacesTurnedAway)
             << output;
         Coverage c;
         ASSERT_TRUE(read_coverage(shot, 120, 90, c));
-        if (k.drawn)
-            EXPECT_GT(c.covered, 120 * 90 / 8) << k.file << k.options;
-        else
+        if (!k.drawn) {
             EXPECT_EQ(c.covered, 0) << k.file << k.options;
+            continue;
+        }
+        EXPECT_GT(c.covered, 120 * 90 / 8) << k.file << k.options;
+        // Shown from behind, a face is lit like its front.
+        if (front_level == 0)
+            front_level = c.mean_level;
+        EXPECT_NEAR(c.mean_level, front_level, front_level * 0.1) << k.file << k.options;
     }
 }
 
