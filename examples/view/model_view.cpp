@@ -194,6 +194,10 @@ bool ModelView::build_programs(Renderer* renderer)
     m_textured->set_uniform_1i(renderer, "tex0", 0);
     m_textured->unbind(renderer);
     m_model->set_gpu_program(m_plain, m_model);
+    // The programs take matrices and light as uniforms; the fixed-function
+    // copies would be work for nothing on every draw.
+    m_model->set_use_fixed_mvp_matrices_state(false, m_model);
+    m_light->set_use_fixed_mvp_matrices_state(false, nullptr);
     return true;
 }
 
@@ -264,7 +268,8 @@ void ModelView::place_camera()
 
 void ModelView::render(Renderer* renderer)
 {
-    m_camera->bind(renderer, true, true, true, true, true);
+    // Everything is drawn through the programs: no fixed-function matrices.
+    m_camera->bind(renderer, true, true, true, true, false);
     // Uniforms belong to each program: the light goes to both.
     const vec4 light = m_camera->get_view_matrix() * m_light->get_position();
     for (GpuProgram* program : {m_textured, m_plain}) {
