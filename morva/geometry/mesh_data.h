@@ -197,6 +197,7 @@ public:
     // that holds them and attribute pointers at the blocks' new places.
     size_t vertex_buffer_vertices = 0;
     size_t vertex_buffer_user_attribs = 0;
+    bool vertex_buffer_separate = false;
     size_t instance_buffer_size = 0;
     size_t instance_buffer_instances = 0;
     // Which of the five instance arrays had a block (bit i: array i).

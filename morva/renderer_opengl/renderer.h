@@ -316,6 +316,14 @@ public:
     // Fixed-function matrices.
     virtual void gl2_matrix_load(float* projection, float* view, float* model, float* texture) = 0;
     virtual void gl2_matrix_load_identity(bool projection, bool modelview, bool texture) = 0;
+    // The fixed-function projection and model-view for the next draw. A
+    // renderer may hold them back until a draw reads them or a host can
+    // look (see flush_deferred_states()); by default gl2_matrix_load() at
+    // once.
+    virtual void gl2_matrix_load_for_draw(float* projection, float* model_view)
+    {
+        gl2_matrix_load(projection, model_view, nullptr, nullptr);
+    }
 
     // Vertex pools.
     virtual int vertex_pool_render(VertexPoolData* data) = 0;

@@ -169,6 +169,7 @@ int RendererOpenGL::stop()
     if (!m_started)
         return 1;
     Plugin::stop();
+    flush_deferred_states();
     m_gl->clear();
     m_data->features_read = false;
     return 1;
@@ -180,6 +181,7 @@ int RendererOpenGL::reset_render_states()
     // they knew rather than claim a state no driver holds.
     if (!gl_context_current())
         return 0;
+    flush_deferred_states();
     m_rasterizer_applied.init();
     m_ctx.init();
 
@@ -310,6 +312,7 @@ void RendererOpenGL::set_projection_matrix(mat4& m, bool load_fixed_function)
     m_ctx.projection_matrix = m;
     if (!load_fixed_function)
         return;
+    flush_deferred_matrices();
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixf(m.m);
 }
@@ -321,6 +324,7 @@ void RendererOpenGL::set_view_matrix(mat4& m, bool load_fixed_function)
     m_ctx.view_matrix = m;
     if (!load_fixed_function)
         return;
+    flush_deferred_matrices();
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(m.m);
 }

@@ -171,18 +171,29 @@ public:
     int gpu_program_activate(GpuProgramData* data) override;
     int gpu_program_deactivate(GpuProgramData* data) override;
     GpuProgramData* gpu_program_get_active_program() override;
-    // Leaves the program current on the driver until one of the points
-    // below; the renderer's own record says "no program" at once. The
-    // program is really removed (glUseProgram(0)) before any draw the
-    // renderer makes without a program (fixed function, lines, pools),
-    // when the host asks gpu_program_get_active_program(), before the
-    // window's display_framebuffer(), on deactivate() and on
-    // flush_deferred_states(). A program the host made current in between
-    // is left alone. So a host that mixes its own OpenGL calls between the
-    // engine's draws of a frame and relies on "no program" being current
-    // calls flush_deferred_states() first; one that binds its own program,
-    // textures or states needs nothing: the engine binds what it draws
-    // with on every draw.
+    // Between the draws of a frame the renderer leaves on the driver what
+    // the next draw would most likely set again, and carries it out only
+    // when something needs it:
+    // - the program of a material draw stays current (the renderer's own
+    //   record says "no program" at once); it is removed before a draw
+    //   without a program, when gpu_program_get_active_program() is asked
+    //   and on deactivate();
+    // - the fixed-function projection and model-view of a mesh drawn with
+    //   a program (gl2_matrix_load_for_draw()) are loaded only before a
+    //   draw that reads them: one without a program, or with a program
+    //   whose text reads gl_ModelView..., gl_Projection..., gl_Normal...
+    //   matrices or ftransform(), and before any fixed-function helper;
+    // - a mesh's vertex array object stays bound until a draw that does not
+    //   bind its own.
+    // All of it is carried out before the window's display_framebuffer(),
+    // on reset_render_states(), stop() and flush_deferred_states(). What a
+    // host changed in between (its own program or vertex array made
+    // current) is left alone. So a host that mixes its own OpenGL calls
+    // between the engine's draws of a frame and reads or relies on these
+    // states (no program current, the fixed-function matrices, no vertex
+    // array bound) calls flush_deferred_states() first; one that binds its
+    // own program, vertex arrays, textures or states needs nothing: the
+    // engine binds what it draws with on every draw.
     int gpu_program_deactivate_between_draws(GpuProgramData* data) override;
     void flush_deferred_states() override;
     int gpu_program_update_core_vertex_attrib_locations(GpuProgramData* data) override;
@@ -329,6 +340,7 @@ public:
     // Fixed-function matrices.
     void gl2_matrix_load(float* projection, float* view, float* model, float* texture) override;
     void gl2_matrix_load_identity(bool projection, bool modelview, bool texture) override;
+    void gl2_matrix_load_for_draw(float* projection, float* model_view) override;
 
     // Vertex pools.
     int vertex_pool_render(VertexPoolData* data) override;
@@ -413,6 +425,15 @@ public:
     struct RendererOpenGLData;
 
 protected:
+    // Pieces of flush_deferred_states(); flush_deferred_for_draw() is what
+    // a mesh draw needs: the program removed, and the matrices when the
+    // draw reads them.
+    void flush_deferred_program();
+    void flush_deferred_matrices();
+    void flush_deferred_vertex_array();
+    void flush_deferred_for_draw();
+    int mesh_prepare(MeshData* data, bool separate_variant);
+
     // Held by pointer so that this header needs no OpenGL header.
     MORVA_Renderer_OpenGL_Func* m_gl;
     RendererOpenGLCtx m_ctx;

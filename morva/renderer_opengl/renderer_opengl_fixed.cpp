@@ -78,6 +78,7 @@ int RendererOpenGL::font_bitmap_linux_render(FontData* data, int x, int y, float
     if (!data || !text || length == 0 || renderer_features(m_data).core_profile || !glut_ready(*this)) {
         return 0;
     }
+    flush_deferred_states();
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glColor4f(r, g, b, a);
@@ -99,6 +100,7 @@ int RendererOpenGL::font_bitmap_linux_render_3d(FontData* data, float x, float y
     if (!data || !text || length == 0 || renderer_features(m_data).core_profile || !glut_ready(*this)) {
         return 0;
     }
+    flush_deferred_states();
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glColor4f(r, g, b, a);
@@ -110,6 +112,8 @@ int RendererOpenGL::font_bitmap_linux_render_3d(FontData* data, float x, float y
 
 void RendererOpenGL::gl2_matrix_load(float* projection, float* view, float* model, float* texture)
 {
+    // Held-back matrices come first, so that these win.
+    flush_deferred_matrices();
     if (projection) {
         glMatrixMode(GL_PROJECTION);
         glLoadMatrixf(projection);
@@ -129,6 +133,7 @@ void RendererOpenGL::gl2_matrix_load(float* projection, float* view, float* mode
 
 void RendererOpenGL::gl2_matrix_load_identity(bool projection, bool modelview, bool texture)
 {
+    flush_deferred_states();
     const struct {
         bool wanted;
         GLenum mode;

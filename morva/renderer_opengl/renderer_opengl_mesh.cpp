@@ -27,37 +27,54 @@ MeshGl mesh_gl(RendererOpenGL* renderer, const MORVA_Renderer_OpenGL_Func* gl,
 
 } // namespace
 
-int RendererOpenGL::vertex_buffer_prepare(MeshData* data)
-{
-    if (!data || !gl_context_current()) {
-        return 0;
-    }
-    flush_deferred_states();
-    const MeshGl m = mesh_gl(this, m_gl, m_data, m_forced_usage_vertex, m_forced_usage_index, getid());
-    if (data->use_generic_vertex_attribs) {
-        return vertex_buffer_prepare_gl3(m, data);
-    }
-    return vertex_buffer_prepare_gl2(m, data);
-}
+int RendererOpenGL::vertex_buffer_prepare(MeshData* data) { return mesh_prepare(data, false); }
 
-int RendererOpenGL::vertex_buffer_prepare_separate_arrays(MeshData* data)
+int RendererOpenGL::vertex_buffer_prepare_separate_arrays(MeshData* data) { return mesh_prepare(data, true); }
+
+int RendererOpenGL::mesh_prepare(MeshData* data, bool separate_variant)
 {
-    if (!data || !gl_context_current()) {
+    if (!data) {
         return 0;
     }
-    flush_deferred_states();
+    m_ctx.mesh_vertex_array = 0;
+    // The common case of every frame after the first: nothing to upload,
+    // the vertex array object recorded. Without a current context its bind
+    // does nothing, as the draw after it.
+    if (data->use_generic_vertex_attribs && vertex_buffer_rebind_gl3(*m_gl, data)) {
+        m_ctx.deferred_vertex_array = 0;
+        m_ctx.mesh_vertex_array = data->vertex_array_id;
+        flush_deferred_for_draw();
+        return 1;
+    }
+    if (!gl_context_current()) {
+        return 0;
+    }
+    flush_deferred_for_draw();
+    // Uploads and attribute pointers must not land in another mesh's
+    // vertex array object.
+    flush_deferred_vertex_array();
     const MeshGl m = mesh_gl(this, m_gl, m_data, m_forced_usage_vertex, m_forced_usage_index, getid());
     if (data->use_generic_vertex_attribs) {
-        return vertex_buffer_prepare_gl3(m, data);
+        const int prepared = vertex_buffer_prepare_gl3(m, data);
+        if (prepared && mesh_vertex_arrays_usable(m)) {
+            m_ctx.mesh_vertex_array = data->vertex_array_id;
+        }
+        return prepared;
     }
-    return vertex_buffer_prepare_separate_arrays_gl2(m, data);
+    return separate_variant ? vertex_buffer_prepare_separate_arrays_gl2(m, data)
+                            : vertex_buffer_prepare_gl2(m, data);
 }
 
 void RendererOpenGL::vertex_buffer_draw(MeshData* data)
 {
-    flush_deferred_states();
+    flush_deferred_for_draw();
     if (!data) {
         return;
+    }
+    // A mesh drawn without its own prepare must not read another's vertex
+    // array object.
+    if (!data->use_generic_vertex_attribs || m_ctx.mesh_vertex_array != data->vertex_array_id) {
+        flush_deferred_vertex_array();
     }
     const MeshGl m = mesh_gl(this, m_gl, m_data, m_forced_usage_vertex, m_forced_usage_index, getid());
     if (data->use_generic_vertex_attribs) {
@@ -73,6 +90,14 @@ int RendererOpenGL::vertex_buffer_finish(MeshData* data)
 {
     if (!data) {
         return 0;
+    }
+    // The vertex array object its prepare bound stays bound: the next mesh
+    // binds its own, anything else unbinds it first.
+    if (data->use_generic_vertex_attribs && data->vertex_array_id &&
+        m_ctx.mesh_vertex_array == data->vertex_array_id) {
+        m_ctx.deferred_vertex_array = data->vertex_array_id;
+        m_ctx.mesh_vertex_array = 0;
+        return 1;
     }
     const MeshGl m = mesh_gl(this, m_gl, m_data, m_forced_usage_vertex, m_forced_usage_index, getid());
     if (data->use_generic_vertex_attribs) {
@@ -91,6 +116,10 @@ int RendererOpenGL::vertex_buffer_kill(MeshData* data)
     // would be dropped while the objects stay alive.
     if (!data->check_thread() || !check_thread()) {
         return 0;
+    }
+    if (data->vertex_array_id && (data->vertex_array_id == m_ctx.deferred_vertex_array ||
+                                  data->vertex_array_id == m_ctx.mesh_vertex_array)) {
+        flush_deferred_vertex_array();
     }
     const MeshGl m = mesh_gl(this, m_gl, m_data, m_forced_usage_vertex, m_forced_usage_index, getid());
     if (data->use_generic_vertex_attribs) {

@@ -92,14 +92,6 @@ void bind_drawn_index_buffer(const MORVA_Renderer_OpenGL_Func& gl, MeshData* dat
     data->vertex_array_element_buffer_id = wanted;
 }
 
-bool index_upload_pending(const MeshData* data)
-{
-    const bool faces = data->num_faces > 0 && (!data->index_buffer_id || data->faces_dirty);
-    const bool quads = data->render_wireframe_quads && data->quad_edge_indices &&
-                       (!data->quad_edge_buffer_id || data->quad_edge_upload_needed);
-    return faces || quads;
-}
-
 void disable_generic_layout(const MeshGl& m, MeshData* data, const MeshBufferLayout& layout)
 {
     const MORVA_Renderer_OpenGL_Func& gl = *m.gl;
@@ -175,7 +167,7 @@ int vertex_buffer_prepare_gl3(const MeshGl& m, MeshData* data)
     const bool vertex_arrays = mesh_vertex_arrays_usable(m);
     // Index uploads go through the element binding, which is vertex array
     // state: they must not land in an object left bound by someone else.
-    if (vertex_arrays && index_upload_pending(data)) {
+    if (vertex_arrays && mesh_index_upload_pending(data)) {
         gl.glBindVertexArray(0);
     }
     MeshBufferLayout layout;
@@ -199,6 +191,19 @@ int vertex_buffer_prepare_gl3(const MeshGl& m, MeshData* data)
     bind_generic_layout(m, data, layout);
     bind_drawn_index_buffer(gl, data);
     return 1;
+}
+
+bool vertex_buffer_rebind_gl3(const MORVA_Renderer_OpenGL_Func& gl, MeshData* data)
+{
+    if (!data->vertex_array_id || !gl.glBindVertexArray || data->num_vertices == 0) {
+        return false;
+    }
+    if (!mesh_buffers_up_to_date(data) || (!data->separate_arrays && !data->get_vertex_ptr())) {
+        return false;
+    }
+    gl.glBindVertexArray(data->vertex_array_id);
+    bind_drawn_index_buffer(gl, data);
+    return true;
 }
 
 void vertex_buffer_draw_gl3(const MeshGl& m, MeshData* data)

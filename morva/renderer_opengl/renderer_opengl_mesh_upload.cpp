@@ -259,7 +259,38 @@ void mesh_instance_arrays(MeshData* data, MeshInstanceArray out[kMeshInstanceArr
 bool mesh_vertex_layout_moved(const MeshData* data)
 {
     return data->vertex_buffer_vertices != data->num_vertices ||
-           data->vertex_buffer_user_attribs != data->num_user_attribs;
+           data->vertex_buffer_user_attribs != data->num_user_attribs ||
+           data->vertex_buffer_separate != data->separate_arrays;
+}
+
+bool mesh_buffers_up_to_date(MeshData* data)
+{
+    if (!data->vertex_buffer_id || data->vertex_buffer_size == 0 || mesh_vertex_layout_moved(data)) {
+        return false;
+    }
+    if (any_vertex_attrib_dirty(data) || any_user_block_dirty(data) || mesh_index_upload_pending(data)) {
+        return false;
+    }
+    if (data->num_instances == 0) {
+        return true;
+    }
+    MeshInstanceArray arrays[kMeshInstanceArrayCount];
+    mesh_instance_arrays(data, arrays);
+    const unsigned int with_data = instance_arrays_with_data(arrays);
+    if (with_data == 0) {
+        return true;
+    }
+    return data->instance_buffer_id && data->instance_buffer_size != 0 &&
+           data->instance_buffer_instances == data->num_instances &&
+           data->instance_buffer_arrays == with_data && !any_instance_dirty(arrays);
+}
+
+bool mesh_index_upload_pending(const MeshData* data)
+{
+    const bool faces = data->num_faces > 0 && (!data->index_buffer_id || data->faces_dirty);
+    const bool quads = data->render_wireframe_quads && data->quad_edge_indices &&
+                       (!data->quad_edge_buffer_id || data->quad_edge_upload_needed);
+    return faces || quads;
 }
 
 bool mesh_lay_out_vertex_buffer(const MeshGl& m, MeshData* data, const MeshBufferLayout& layout, GLenum usage)
@@ -281,6 +312,7 @@ bool mesh_lay_out_vertex_buffer(const MeshGl& m, MeshData* data, const MeshBuffe
     }
     data->vertex_buffer_vertices = data->num_vertices;
     data->vertex_buffer_user_attribs = data->num_user_attribs;
+    data->vertex_buffer_separate = data->separate_arrays;
     mark_all_vertex_data_dirty(data);
     return true;
 }

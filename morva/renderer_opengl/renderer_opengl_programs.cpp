@@ -16,6 +16,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 namespace morva {
 
@@ -217,6 +218,7 @@ public:
         m_gl.glDeleteShader(old);
         data->shader_ids[type] = 0;
         data->linked = false;
+        data->fixed_matrix_stages &= ~(1u << type);
     }
 
     // Compiles exactly `length` characters; 0 when no shader of the type
@@ -257,6 +259,22 @@ void bind_auto_attrib_slot(RendererOpenGL& renderer, GpuProgramData* data, int s
         data->use_generic_vertex_attribs = true;
         data->generic_vertex_attribs_detection_pending = false;
     }
+}
+
+// Whether a stage reads the fixed-function matrices (compatibility GLSL),
+// so that its draws need them loaded. A name inside a comment counts too:
+// that only costs a matrix load.
+void note_fixed_matrix_reads(GpuProgramData* data, GPU_SHADER_TYPE type, const char* source, size_t length)
+{
+    const std::string_view text(source, strnlen(source, length));
+    bool reads = false;
+    for (const char* name :
+         {"gl_ModelView", "gl_Projection", "gl_NormalMatrix", "gl_NormalScale", "ftransform"})
+        reads = reads || text.find(name) != std::string_view::npos;
+    if (reads)
+        data->fixed_matrix_stages |= 1u << type;
+    else
+        data->fixed_matrix_stages &= ~(1u << type);
 }
 
 // A relink resets every uniform of the program and may move them: what was
@@ -302,6 +320,7 @@ int RendererOpenGL::gpu_program_load_shader_from_memory(GpuProgramData* data, GP
     gl.glAttachShader(data->program_id, shader);
     data->shader_ids[type] = shader;
     data->linked = false;
+    note_fixed_matrix_reads(data, type, source, length);
     return 1;
 }
 
@@ -330,6 +349,7 @@ int RendererOpenGL::gpu_program_update_shader(GpuProgramData* data, GPU_SHADER_T
     }
     builder.drop_stage(data, type);
     data->shader_ids[type] = shader;
+    note_fixed_matrix_reads(data, type, source, length);
     return gpu_program_recreate_program(data);
 }
 
@@ -427,8 +447,9 @@ int RendererOpenGL::gpu_program_kill(GpuProgramData* data)
         gl.glDeleteShader(data->shader_ids[type]);
         data->shader_ids[type] = 0;
     }
+    data->fixed_matrix_stages = 0;
     if (m_ctx.deferred_program_name == data->program_id)
-        flush_deferred_states();
+        flush_deferred_program();
     // The record may be about to go: the cache must not keep pointing at it.
     if (m_ctx.active_program == data)
         gpu_program_deactivate(data);
@@ -445,12 +466,18 @@ int RendererOpenGL::gpu_program_activate(GpuProgramData* data)
 {
     if (!data)
         return gpu_program_deactivate(data);
-    if (!gpu_program_link(data))
-        return 0;
-    gpu_program_update_core_vertex_attrib_locations(data);
-    gpu_program_update_instancing_vertex_attrib_locations(data);
-    if (!gpu_program_link(data))
-        return 0;
+    // Once linked with its attribute slots bound, a program only has to be
+    // made current.
+    const bool built = data->linked && !data->core_vertex_attrib_locations_pending &&
+                       !data->instancing_vertex_attrib_locations_pending;
+    if (!built) {
+        if (!gpu_program_link(data))
+            return 0;
+        gpu_program_update_core_vertex_attrib_locations(data);
+        gpu_program_update_instancing_vertex_attrib_locations(data);
+        if (!gpu_program_link(data))
+            return 0;
+    }
     m_ctx.active_program_name = data->program_id;
     m_ctx.active_program = data;
     m_ctx.deferred_program_name = 0;
@@ -486,24 +513,9 @@ int RendererOpenGL::gpu_program_deactivate_between_draws(GpuProgramData* data)
     return 1;
 }
 
-void RendererOpenGL::flush_deferred_states()
-{
-    const unsigned int left = m_ctx.deferred_program_name;
-    if (!left)
-        return;
-    m_ctx.deferred_program_name = 0;
-    if (!m_gl->glUseProgram)
-        return;
-    GLint current = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
-    // A program the host made current since is the host's to keep.
-    if (GLuint(current) == left)
-        m_gl->glUseProgram(0);
-}
-
 GpuProgramData* RendererOpenGL::gpu_program_get_active_program()
 {
-    flush_deferred_states();
+    flush_deferred_program();
     return m_ctx.active_program;
 }
 

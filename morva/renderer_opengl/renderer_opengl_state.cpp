@@ -16,6 +16,9 @@ void RendererOpenGLCtx::init()
     active_program_name = 0;
     active_program = nullptr;
     deferred_program_name = 0;
+    deferred_fixed_matrices = false;
+    deferred_vertex_array = 0;
+    mesh_vertex_array = 0;
     line_stipple_factor = 1;
     line_stipple_pattern = 0xF0F0;
     line_width = 1.0f;

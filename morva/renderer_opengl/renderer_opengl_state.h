@@ -30,6 +30,16 @@ struct RendererOpenGLCtx {
     // Program left current on the driver by a deactivation between draws,
     // still to be removed; 0 = none.
     unsigned int deferred_program_name = 0;
+    // Fixed-function projection and model-view of the last draw, held back
+    // until a draw that reads them or a point where a host may look; valid
+    // while the flag is set.
+    bool deferred_fixed_matrices = false;
+    mat4 deferred_projection;
+    mat4 deferred_model_view;
+    // Vertex array object a mesh draw left bound, still to be unbound; 0 =
+    // none. mesh_vertex_array is the one the last mesh prepare bound.
+    unsigned int deferred_vertex_array = 0;
+    unsigned int mesh_vertex_array = 0;
     // The texture fields below keep their values across init().
     size_t max_texture_size = 0;
     size_t texture_unit_count = 0;

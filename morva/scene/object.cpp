@@ -45,13 +45,6 @@ template <class Draw> void with_programs_off(Renderer* renderer, Draw draw)
     }
 }
 
-void set_matrix_uniform(GpuProgramData* program, const char* name, const mat4& m)
-{
-    if (name) {
-        program->set_uniform_4x4f(name, m.m);
-    }
-}
-
 void render_flat_line(Renderer* renderer, float x0, float z0, float x1, float z1, const vec4& color)
 {
     renderer->render_line(vec4(x0, 0.0f, z0, 1.0f), color, vec4(x1, 0.0f, z1, 1.0f), color);
@@ -167,31 +160,37 @@ void Object::render_apply_automatic_uniforms(Renderer* renderer, GpuProgramData*
     if (!renderer) {
         return;
     }
-    mat4 model = get_absolute_transform();
-    mat4 projection = renderer->get_projection_matrix();
-    mat4 view = renderer->get_view_matrix();
+    const mat4 model = get_absolute_transform();
+    mat4& projection = renderer->get_projection_matrix();
+    mat4& view = renderer->get_view_matrix();
     mat4 model_view = view * model;
-    if (fixed || !program) {
-        renderer->gl2_matrix_load(projection.m, model_view.m, nullptr, nullptr);
-    }
     if (!program) {
+        renderer->gl2_matrix_load(projection.m, model_view.m, nullptr, nullptr);
         return;
     }
-    set_matrix_uniform(program, program->get_model_matrix_uniform_name(), model);
-    set_matrix_uniform(program, program->get_view_matrix_uniform_name(), view);
-    set_matrix_uniform(program, program->get_projection_matrix_uniform_name(), projection);
-    set_matrix_uniform(program, program->get_model_view_matrix_uniform_name(), model_view);
-    // The products are only worth computing for names the program declares.
-    if (const char* name = program->get_view_projection_matrix_uniform_name())
-        set_matrix_uniform(program, name, projection * view);
-    if (const char* name = program->get_model_view_projection_matrix_uniform_name())
-        set_matrix_uniform(program, name, projection * model_view);
-    if (const char* name = program->get_viewport_uniform_name()) {
+    // A program draw reads them only when its shaders do: the renderer may
+    // hold them back until something does.
+    if (fixed) {
+        renderer->gl2_matrix_load_for_draw(projection.m, model_view.m);
+    }
+    // Only what the program may use is computed and recorded.
+    const auto put = [program](AUTO_UNIFORM slot, const auto& compute) {
+        if (program->wants_auto_uniform(slot)) {
+            program->set_auto_uniform(slot, compute());
+        }
+    };
+    put(AUTO_UNIFORM_MODEL, [&] { return model; });
+    put(AUTO_UNIFORM_VIEW, [&] { return view; });
+    put(AUTO_UNIFORM_PROJECTION, [&] { return projection; });
+    put(AUTO_UNIFORM_MODEL_VIEW, [&] { return model_view; });
+    put(AUTO_UNIFORM_VIEW_PROJECTION, [&] { return projection * view; });
+    put(AUTO_UNIFORM_MODEL_VIEW_PROJECTION, [&] { return projection * model_view; });
+    put(AUTO_UNIFORM_VIEWPORT, [renderer] {
         int x = 0, y = 0, w = 0, h = 0;
         renderer->get_viewport(&x, &y, &w, &h);
-        program->set_uniform_4f(name, static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
-                                static_cast<float>(h));
-    }
+        return vec4(static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
+                    static_cast<float>(h));
+    });
 }
 
 void Object::display_tripod(Renderer* renderer, Node* node)

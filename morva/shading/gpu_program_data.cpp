@@ -12,19 +12,7 @@ namespace morva {
 namespace {
 
 constexpr int kUniformListGrowth = 4;
-constexpr int kNumAutoUniforms = 7;
-
-enum AUTO_UNIFORM {
-    AUTO_UNIFORM_MODEL = 0,
-    AUTO_UNIFORM_VIEW = 1,
-    AUTO_UNIFORM_PROJECTION = 2,
-    AUTO_UNIFORM_MODEL_VIEW = 3,
-    AUTO_UNIFORM_VIEW_PROJECTION = 4,
-    AUTO_UNIFORM_MODEL_VIEW_PROJECTION = 5,
-    AUTO_UNIFORM_VIEWPORT = 6,
-};
-
-const char* const kAutoUniformDefaults[kNumAutoUniforms] = {
+const char* const kAutoUniformDefaults[kAutoUniformCount] = {
     "morva_ModelMatrix",     "morva_ViewMatrix",           "morva_ProjectionMatrix",
     "morva_ModelViewMatrix", "morva_ViewProjectionMatrix", "morva_ModelViewProjectionMatrix",
     "morva_Viewport",
@@ -303,10 +291,47 @@ bool GpuProgramData::set_auto_uniform_name(int slot, const char* name)
     }
     delete[] m_auto_uniform_names[slot];
     m_auto_uniform_names[slot] = copy;
+    m_auto_uniforms[slot] = nullptr;
     return true;
 }
 
 const char* GpuProgramData::get_auto_uniform_name(int slot) const { return m_auto_uniform_names[slot]; }
+
+GpuProgramUniform* GpuProgramData::auto_uniform(AUTO_UNIFORM slot)
+{
+    if (slot < 0 || slot >= kAutoUniformCount) {
+        return nullptr;
+    }
+    GpuProgramUniform*& uniform = m_auto_uniforms[slot];
+    if (!uniform) {
+        const GPU_SHADER_UNIFORM kind =
+            slot == AUTO_UNIFORM_VIEWPORT ? GPU_SHADER_UNIFORM_4F : GPU_SHADER_UNIFORM_4X4F;
+        uniform = record(m_auto_uniform_names[slot], kind);
+    }
+    return uniform;
+}
+
+bool GpuProgramData::wants_auto_uniform(AUTO_UNIFORM slot)
+{
+    const GpuProgramUniform* uniform = auto_uniform(slot);
+    return uniform && !(uniform->located && uniform->location < 0);
+}
+
+void GpuProgramData::set_auto_uniform(AUTO_UNIFORM slot, const mat4& value)
+{
+    if (GpuProgramUniform* uniform = auto_uniform(slot)) {
+        uniform->value_mat4 = value;
+        uniform->dirty = true;
+    }
+}
+
+void GpuProgramData::set_auto_uniform(AUTO_UNIFORM slot, const vec4& value)
+{
+    if (GpuProgramUniform* uniform = auto_uniform(slot)) {
+        uniform->value_f = value;
+        uniform->dirty = true;
+    }
+}
 
 bool GpuProgramData::set_model_matrix_uniform_name(const char* name)
 {
@@ -408,7 +433,7 @@ const char* GpuProgramData::get_vertex_attrib_name(int index) const
 bool GpuProgramData::init_data()
 {
     bool ok = true;
-    for (int i = 0; i < kNumAutoUniforms; ++i) {
+    for (int i = 0; i < kAutoUniformCount; ++i) {
         if (!m_auto_uniform_names[i]) {
             m_auto_uniform_names[i] = copy_name(kAutoUniformDefaults[i]);
             ok = ok && m_auto_uniform_names[i];
@@ -462,6 +487,9 @@ void GpuProgramData::kill_uniforms()
     delete[] m_uniforms;
     m_uniforms = nullptr;
     m_num_uniforms = 0;
+    for (GpuProgramUniform*& uniform : m_auto_uniforms) {
+        uniform = nullptr;
+    }
 }
 
 GpuProgramUniform* GpuProgramData::find_uniform(const char* name) const

@@ -71,6 +71,19 @@ enum GPU_SHADER_UNIFORM : int {
     GPU_SHADER_UNIFORM_4UI64V = 36,
 };
 
+// Automatic uniforms, in the order of their name setters.
+enum AUTO_UNIFORM : int {
+    AUTO_UNIFORM_MODEL = 0,
+    AUTO_UNIFORM_VIEW = 1,
+    AUTO_UNIFORM_PROJECTION = 2,
+    AUTO_UNIFORM_MODEL_VIEW = 3,
+    AUTO_UNIFORM_VIEW_PROJECTION = 4,
+    AUTO_UNIFORM_MODEL_VIEW_PROJECTION = 5,
+    AUTO_UNIFORM_VIEWPORT = 6,
+};
+
+constexpr int kAutoUniformCount = 7;
+
 // One uniform value set while no renderer was at hand. The renderer
 // resolves the location and sends the value when the program is bound.
 struct GpuProgramUniform {
@@ -183,6 +196,16 @@ public:
     const char* get_model_view_projection_matrix_uniform_name() const;
     const char* get_viewport_uniform_name() const;
 
+    // Values of the automatic uniforms, set for every draw. The recorded
+    // uniform of a slot's name is found once and kept until that name
+    // changes or the recorded list is dropped, so no names are compared per
+    // draw. wants_auto_uniform() is false when the name is off or when the
+    // program was found, since its last link, not to have the uniform: its
+    // value need not even be computed then.
+    bool wants_auto_uniform(AUTO_UNIFORM slot);
+    void set_auto_uniform(AUTO_UNIFORM slot, const mat4& value);
+    void set_auto_uniform(AUTO_UNIFORM slot, const vec4& value);
+
     // Automatic attribute names, index 0 to 15 = generic attribute slot.
     // A change makes the next activation bind the slot and relink.
     bool set_vertex_attrib_name(int index, const char* name);
@@ -256,6 +279,10 @@ public:
     unsigned int shader_ids[kGpuShaderTypeCount] = {};
     int renderer_id = 0;
     bool uniform_locations_resolved = false;
+    // Stages (bit = GPU_SHADER_TYPE) whose text reads the fixed-function
+    // matrices, as compatibility shaders may: their draws need them loaded.
+    unsigned int fixed_matrix_stages = 0;
+    bool reads_fixed_matrices() const { return fixed_matrix_stages != 0; }
     // The program holding this record, so the renderer can name it in its
     // error reports; null for a record that stands alone.
     const Node* owner = nullptr;
@@ -267,6 +294,7 @@ private:
                       T* GpuProgramUniform::*array);
     bool set_auto_uniform_name(int slot, const char* name);
     const char* get_auto_uniform_name(int slot) const;
+    GpuProgramUniform* auto_uniform(AUTO_UNIFORM slot);
 
     char* m_sources[kGpuShaderTypeCount] = {};
     char* m_shader_info_logs[kGpuShaderTypeCount] = {};
@@ -276,7 +304,9 @@ private:
     char* m_entry_point_names[kGpuShaderTypeCount] = {};
     void* m_d3d_shaders[kGpuShaderTypeCount] = {};
     UniformBufferData* m_uniform_buffer = nullptr;
-    char* m_auto_uniform_names[7] = {};
+    char* m_auto_uniform_names[kAutoUniformCount] = {};
+    // The recorded uniform of each automatic name; null = not looked up.
+    GpuProgramUniform* m_auto_uniforms[kAutoUniformCount] = {};
     char* m_attrib_names[kNumAutoAttribs] = {};
     GpuProgramUniform** m_uniforms = nullptr;
     int m_num_uniforms = 0;

@@ -64,6 +64,10 @@ bool mesh_vertex_arrays_usable(const MeshGl& m);
 // Generic-attribute path: one vertex array object per mesh. Both layouts
 // go through the same prepare; the mesh's flag picks the layout.
 int vertex_buffer_prepare_gl3(const MeshGl& m, MeshData* data);
+// The prepare of a mesh whose buffers are up to date and whose vertex
+// array object is recorded: that object bound, decided without asking the
+// driver anything. False when the mesh needs the full prepare.
+bool vertex_buffer_rebind_gl3(const MORVA_Renderer_OpenGL_Func& gl, MeshData* data);
 void vertex_buffer_draw_gl3(const MeshGl& m, MeshData* data);
 int vertex_buffer_finish_gl3(const MeshGl& m, MeshData* data);
 int vertex_buffer_kill_gl3(const MeshGl& m, MeshData* data);
@@ -98,6 +102,11 @@ GLenum mesh_usage(GLenum forced, int* mesh_usage);
 // Buffer creation and uploads of what the mesh marks as changed. Each
 // leaves GL_ARRAY_BUFFER and GL_ELEMENT_ARRAY_BUFFER unbound.
 bool mesh_vertex_layout_moved(const MeshData* data);
+// True when the mesh's buffers hold all it has, placed as it now wants
+// them: a prepare would upload nothing.
+bool mesh_buffers_up_to_date(MeshData* data);
+// Faces or quad edges wait for their first or a new upload.
+bool mesh_index_upload_pending(const MeshData* data);
 // Creates the vertex buffer when missing, gives it storage of the layout's
 // size when it has another, records the counts and marks every block
 // changed.

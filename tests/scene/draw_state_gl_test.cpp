@@ -1,0 +1,221 @@
+// What the renderer leaves on the driver between draws (the fixed-function
+// matrices of program draws, a mesh's vertex array object) and what it
+// remembers per program (the automatic uniforms' records) must draw and
+// show exactly what loading, unbinding and looking up every time would.
+#include "objects_gl_support.h"
+#include "support/math_near.h"
+
+#include <morva/renderer_opengl/renderer_opengl.h>
+#include <morva/shading/gpu_program_data.h>
+#include <morva/shading/gpu_program_mgr.h>
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace morva;
+using namespace morva_test;
+
+namespace {
+
+const Rgba kBackground{0, 0, 0, 255};
+const Rgba kGreen{0, 255, 0, 255};
+const Rgba kRed{255, 0, 0, 255};
+const Rgba kYellow{255, 255, 0, 255};
+
+// A flat colour through the automatic model-view-projection uniform.
+std::string uniform_program(const char* colour)
+{
+    return std::string("[Vertex_Shader]\n#version 150\nin vec4 morva_Position;\n"
+                       "uniform mat4 morva_ModelViewProjectionMatrix;\n"
+                       "void main() { gl_Position = morva_ModelViewProjectionMatrix * morva_Position; }\n"
+                       "[Pixel_Shader]\n#version 150\nout vec4 color;\nvoid main() { color = vec4(") +
+           colour + "); }\n";
+}
+
+// A flat colour through the fixed-function matrices, as compatibility
+// shaders read them.
+std::string fixed_matrix_program(const char* colour)
+{
+    return std::string("[Vertex_Shader]\n#version 120\nattribute vec4 morva_Position;\n"
+                       "void main() { gl_Position = gl_ModelViewProjectionMatrix * morva_Position; }\n"
+                       "[Pixel_Shader]\n#version 120\nvoid main() { gl_FragColor = vec4(") +
+           colour + "); }\n";
+}
+
+class DrawStateTest : public GlTest {
+protected:
+    void SetUp() override
+    {
+        GlTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        setup_camera(camera, 64, 64);
+    }
+
+    void TearDown() override
+    {
+        for (Mesh* mesh : meshes) {
+            mesh->release(renderer(), nullptr);
+        }
+        GpuProgramMgr::get()->release_all_resources(renderer(), nullptr);
+        GlTest::TearDown();
+    }
+
+    GpuProgram* program(const std::string& text, const char* name)
+    {
+        GpuProgram* p =
+            GpuProgramMgr::get()->create_gpu_program_from_memory(renderer(), text.c_str(), text.size(), name);
+        EXPECT_TRUE(p && p->is_valid()) << (p ? p->get_shader_error_messages() : "no program");
+        return p;
+    }
+
+    // A unit quad drawn with `p` (none: fixed function, white) at x.
+    Mesh* quad(GpuProgram* p, float x)
+    {
+        Mesh* mesh = make_quad();
+        mesh->add_ref();
+        meshes.push_back(mesh);
+        if (p) {
+            Material* material = new Material;
+            material->set_gpu_program(p);
+            mesh->add_material(material, nullptr);
+        }
+        mesh->set_position(x, 0.0f, 0.0f);
+        return mesh;
+    }
+
+    void begin_frame()
+    {
+        renderer()->set_depth_test_state(false);
+        camera.bind(renderer(), true, false, true, true, true);
+        renderer()->clear_color_depth_buffers(0.0f, 0.0f, 0.0f, 1.0f, 1.0f);
+    }
+
+    static GLint get_int(GLenum what)
+    {
+        GLint value = -1;
+        glGetIntegerv(what, &value);
+        return value;
+    }
+
+    Camera camera;
+    std::vector<Mesh*> meshes;
+};
+
+} // namespace
+
+// Program draws leave their fixed-function matrices to whoever reads them
+// next: a program that reads them, a fixed-function helper, the host after
+// the frame is shown.
+TEST_F(DrawStateTest, FixedMatricesReachEveryReader)
+{
+    Mesh* right = quad(program(uniform_program("0.0, 1.0, 0.0, 1.0"), "uniform"), 1.0f);
+    Mesh* left = quad(program(fixed_matrix_program("1.0, 0.0, 0.0, 1.0"), "fixed"), -1.0f);
+    begin_frame();
+    right->render(renderer(), nullptr);
+    left->render(renderer(), nullptr);
+    // Drawn after a program draw, the line is placed by that mesh's matrices:
+    // a vertical one through the right quad's centre.
+    right->render(renderer(), nullptr);
+    renderer()->render_line(vec4(0.0f, -0.4f, 0.0f, 1.0f), vec4(1.0f, 1.0f, 0.0f, 1.0f),
+                            vec4(0.0f, 0.4f, 0.0f, 1.0f), vec4(1.0f, 1.0f, 0.0f, 1.0f));
+    renderer()->finish_pipeline();
+    // At x = +-1 the quads span window x 37.5 to 48.6 and 15.4 to 26.5.
+    EXPECT_TRUE(pixel_near(read_pixel(40, 32), kGreen, 1));
+    EXPECT_TRUE(pixel_near(read_pixel(18, 32), kRed, 1));
+    EXPECT_TRUE(pixel_near(read_pixel(32, 32), kBackground, 0));
+    EXPECT_TRUE(pixel_near(read_pixel(43, 30), kYellow, 1));
+    EXPECT_TRUE(pixel_near(read_pixel(46, 30), kGreen, 1));
+
+    // The last draw's model-view is what the host finds once the frame is shown.
+    right->set_position(0.5f, 0.25f, 0.0f);
+    right->render(renderer(), nullptr);
+    window()->display_framebuffer();
+    mat4 model_view;
+    glGetFloatv(GL_MODELVIEW_MATRIX, model_view.m);
+    EXPECT_TRUE(mat_near(model_view, camera.get_view_matrix() * right->get_transform(), 1e-4f));
+    EXPECT_EQ(get_int(GL_MATRIX_MODE), GL_MODELVIEW);
+    EXPECT_EQ(get_int(GL_CURRENT_PROGRAM), 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A mesh's vertex array object stays bound after its draw: a client-array
+// draw must not record its index buffer into it, a host's own vertex array
+// is neither written nor unbound, and none is bound once the frame is shown.
+TEST_F(DrawStateTest, VertexArrayLeftBoundIsNeitherWrittenNorKeptFromTheHost)
+{
+    Mesh* generic = quad(program(uniform_program("0.0, 1.0, 0.0, 1.0"), "uniform"), 1.0f);
+    Mesh* fixed = quad(nullptr, -1.0f);
+    begin_frame();
+    generic->render(renderer(), nullptr);
+    fixed->render(renderer(), nullptr);
+    generic->render(renderer(), nullptr);
+    renderer()->finish_pipeline();
+    EXPECT_TRUE(pixel_near(read_pixel(40, 32), kGreen, 1));
+    EXPECT_TRUE(pixel_near(read_pixel(18, 32), Rgba{255, 255, 255, 255}, 1));
+
+    const auto gen_vertex_arrays = gl_proc_as<PFNGLGENVERTEXARRAYSPROC>("glGenVertexArrays");
+    const auto bind_vertex_array = gl_proc_as<PFNGLBINDVERTEXARRAYPROC>("glBindVertexArray");
+    const auto delete_vertex_arrays = gl_proc_as<PFNGLDELETEVERTEXARRAYSPROC>("glDeleteVertexArrays");
+    GLuint host = 0;
+    gen_vertex_arrays(1, &host);
+    bind_vertex_array(host);
+    generic->set_position(-1.0f, 0.0f, 0.0f);
+    generic->render(renderer(), nullptr);
+    renderer()->finish_pipeline();
+    EXPECT_TRUE(pixel_near(read_pixel(18, 32), kGreen, 1));
+    bind_vertex_array(host);
+    window()->display_framebuffer();
+    EXPECT_EQ(get_int(GL_VERTEX_ARRAY_BINDING), static_cast<GLint>(host));
+
+    generic->render(renderer(), nullptr);
+    window()->display_framebuffer();
+    EXPECT_EQ(get_int(GL_VERTEX_ARRAY_BINDING), 0);
+    delete_vertex_arrays(1, &host);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The automatic uniforms' records are found once per program: a renamed
+// uniform and ones the program gains when it is linked again must still
+// get their values.
+TEST_F(DrawStateTest, AutomaticUniformsFollowRenamesAndRelinks)
+{
+    const std::string renamed =
+        "[Vertex_Shader]\n#version 150\nin vec4 morva_Position;\nuniform mat4 my_mvp;\n"
+        "void main() { gl_Position = my_mvp * morva_Position; }\n"
+        "[Pixel_Shader]\n#version 150\nout vec4 color;\n"
+        "void main() { color = vec4(0.0, 1.0, 0.0, 1.0); }\n";
+    GpuProgram* p = program(renamed, "renamed");
+    GpuProgramData* data = p->get_data_ptr();
+    Mesh* mesh = quad(p, 1.0f);
+    begin_frame();
+    mesh->render(renderer(), nullptr);
+    renderer()->finish_pipeline();
+    EXPECT_TRUE(pixel_near(read_pixel(40, 32), kBackground, 0)) << "my_mvp is not set yet";
+
+    ASSERT_TRUE(data->set_model_view_projection_matrix_uniform_name("my_mvp"));
+    begin_frame();
+    mesh->render(renderer(), nullptr);
+    renderer()->finish_pipeline();
+    EXPECT_TRUE(pixel_near(read_pixel(40, 32), kGreen, 1));
+
+    // Relinked with a stage that reads two automatic matrices the program
+    // did not have before.
+    const char* split = "#version 150\nin vec4 morva_Position;\n"
+                        "uniform mat4 morva_ViewProjectionMatrix;\nuniform mat4 morva_ModelMatrix;\n"
+                        "void main() { gl_Position = morva_ViewProjectionMatrix * morva_ModelMatrix * "
+                        "morva_Position; }\n";
+    ASSERT_EQ(renderer()->gpu_program_update_shader(data, GPU_SHADER_VERTEX, split, std::strlen(split)), 1);
+    mesh->set_position(-1.0f, 0.0f, 0.0f);
+    begin_frame();
+    mesh->render(renderer(), nullptr);
+    renderer()->finish_pipeline();
+    EXPECT_TRUE(pixel_near(read_pixel(18, 32), kGreen, 1));
+    EXPECT_TRUE(pixel_near(read_pixel(40, 32), kBackground, 0));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
