@@ -6,16 +6,17 @@
 #   ROUNDS=3 FRAMES=1000 bash bench/glmark2_compare.sh
 #
 # Pairs (each model against the glmark2 scene that draws it):
-#   horse  glmark2 build:use-vbo=true (its lighting has no highlight)
+#   horse  glmark2 build:use-vbo=true (simpler lighting: no highlight)
 #   cat    glmark2 shading:shading=phong
-#   horse  glmark2 shading:shading=phong:model=horse (same lighting as morva)
+#   horse  glmark2 shading:shading=phong:model=horse (per-pixel, like morva)
 # morva-view draws the model with per-pixel diffuse and Phong highlight, one
 # light, back faces culled, no multisampling, vsync off, nothing else on
-# screen, turning once around the model over FRAMES frames. glmark2 runs
-# each scene for its own default duration. The camera distances make
-# morva's model cover about as many pixels on average as glmark2's does
-# in the same scene (measured from screen captures of both: about 27k
-# pixels for the build horse, 36k for the phong horse, 66k for the cat).
+# screen, turning once around the model over FRAMES frames; glmark2 draws
+# the same number of frames of each scene (its nframes option). The camera
+# distances make morva's model cover about as many pixels on average as
+# glmark2's does in the same scene (measured from screen captures of both:
+# about 27k pixels for the build horse, 36k for the phong horse, 66k for
+# the cat).
 # Both programs alternate ROUNDS times; the best figure of each side is
 # compared, as the one least disturbed by other load on the machine.
 set -u
@@ -62,7 +63,7 @@ max() { awk -v a="$1" -v b="$2" 'BEGIN { print (b + 0 > a + 0) ? b : a }'; }
 for round in $(seq 1 "$rounds"); do
   args=()
   for pair in "${pairs[@]}"; do
-    args+=(-b "$(cut -d'|' -f2 <<<"$pair")")
+    args+=(-b "$(cut -d'|' -f2 <<<"$pair"):nframes=$frames")
   done
   # glmark2 prints one "[scene] options: FPS: N FrameTime: ..." line per
   # benchmark, in the order given.
