@@ -283,7 +283,11 @@ int RenderWindowOpenGL::display_framebuffer()
         return 0;
     if (m_data->present_hook)
         m_data->present_hook(m_data->present_context);
-    XErrorGuard guard(m_data->display);
+    // Not under an X error guard: the guard's closing round trip would make
+    // every frame wait until the X server has taken in the whole picture
+    // (about a tenth of the frame rate on Xvfb), where the next frame could
+    // already be drawn. The drawable is the host's window, so an error on
+    // it goes to the host's handler like any other request on that window.
     glXSwapBuffers(m_data->display, m_data->swap_drawable);
     return 0;
 }

@@ -4,8 +4,9 @@ namespace morva {
 
 // While alive, X errors raised on `display` are recorded instead of reaching
 // the process's handler (whose default ends the process). The engine wraps
-// its own GLX requests in one, so a driver that rejects a request yields a
-// failure result rather than terminating the host. One guard at a time.
+// its own GLX set-up requests in one, so a driver that rejects a request
+// yields a failure result rather than terminating the host; the per-frame
+// swap is left out, as the guard waits for the server. One guard at a time.
 class XErrorGuard {
 public:
     // display: an X Display*; null makes the guard inert.
