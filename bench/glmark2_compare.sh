@@ -17,8 +17,9 @@
 # glmark2's does in the same scene (measured from screen captures of both:
 # about 27k pixels for the build horse, 36k for the phong horse, 66k for
 # the cat).
-# Both programs alternate ROUNDS times; the best figure of each side is
-# compared, as the one least disturbed by other load on the machine.
+# Both programs alternate ROUNDS times. The summary gives the best figure
+# of each side (the run least disturbed by other load on the machine) and
+# the median of the rounds' ratios.
 set -u
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -52,47 +53,45 @@ pairs=(
   "horse|shading:shading=phong:model=horse|3.1"
 )
 
-declare -a best_glmark2 best_morva
+declare -a best_glmark2 best_morva ratios
 for i in "${!pairs[@]}"; do
   best_glmark2[i]=0
   best_morva[i]=0
+  ratios[i]=""
 done
 
 max() { awk -v a="$1" -v b="$2" 'BEGIN { print (b + 0 > a + 0) ? b : a }'; }
+median() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{ v[NR] = $1 } END { printf "%.2f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
+# Each glmark2 scene runs right before morva-view's run on the same model,
+# so that both see about the same load from the rest of the machine.
 for round in $(seq 1 "$rounds"); do
-  args=()
-  for pair in "${pairs[@]}"; do
-    args+=(-b "$(cut -d'|' -f2 <<<"$pair"):nframes=$frames")
-  done
-  # glmark2 prints one "[scene] options: FPS: N FrameTime: ..." line per
-  # benchmark, in the order given.
-  mapfile -t glmark2_fps < <(glmark2 --size 800x600 "${args[@]}" 2>&1 | sed -n 's/.*FPS: \([0-9.]*\).*/\1/p')
-  if [ ${#glmark2_fps[@]} -ne ${#pairs[@]} ]; then
-    echo "glmark2_compare: glmark2 gave ${#glmark2_fps[@]} figures for ${#pairs[@]} scenes" >&2
-    exit 1
-  fi
   for i in "${!pairs[@]}"; do
     IFS='|' read -r model scene distance <<<"${pairs[i]}"
+    # glmark2 prints "[scene] options: FPS: N FrameTime: ..." for the run.
+    glmark2_fps=$(glmark2 --size 800x600 -b "$scene:nframes=$frames" 2>&1 | sed -n 's/.*FPS: \([0-9.]*\).*/\1/p')
     out=$("$view" "$models/$model.3ds" --size 800x600 --bench --frames "$frames" --distance "$distance" \
           --y-up --cull 2>&1)
     fps=$(sed -n 's/.* \([0-9.]*\) frames per second$/\1/p' <<<"$out")
-    if [ -z "$fps" ]; then
-      echo "glmark2_compare: morva-view failed on $model:" >&2
+    if [ -z "$glmark2_fps" ] || [ -z "$fps" ]; then
+      echo "glmark2_compare: no figure for $model ($scene): glmark2 '${glmark2_fps}', morva-view:" >&2
       echo "$out" >&2
       exit 1
     fi
-    printf 'round %d  %-5s %-38s glmark2 %6s fps   morva %7s fps\n' "$round" "$model" "$scene" \
-      "${glmark2_fps[i]}" "$fps"
-    best_glmark2[i]=$(max "${best_glmark2[i]}" "${glmark2_fps[i]}")
+    ratio=$(awk -v m="$fps" -v g="$glmark2_fps" 'BEGIN { printf "%.2f", m / g }')
+    printf 'round %d  %-5s %-38s glmark2 %6s fps   morva %7s fps   %sx\n' "$round" "$model" "$scene" \
+      "$glmark2_fps" "$fps" "$ratio"
+    best_glmark2[i]=$(max "${best_glmark2[i]}" "$glmark2_fps")
     best_morva[i]=$(max "${best_morva[i]}" "$fps")
+    ratios[i]="${ratios[i]} $ratio"
   done
 done
 
 echo
-printf '%-5s %-38s %12s %12s %7s\n' model "glmark2 scene" "glmark2 fps" "morva fps" ratio
+printf '%-5s %-38s %12s %12s %11s %13s\n' model "glmark2 scene" "glmark2 best" "morva best" "best ratio" "median ratio"
 for i in "${!pairs[@]}"; do
   IFS='|' read -r model scene _ <<<"${pairs[i]}"
-  printf '%-5s %-38s %12s %12s %7s\n' "$model" "$scene" "${best_glmark2[i]}" "${best_morva[i]}" \
-    "$(awk -v m="${best_morva[i]}" -v g="${best_glmark2[i]}" 'BEGIN { printf "%.2fx", m / g }')"
+  printf '%-5s %-38s %12s %12s %11s %13s\n' "$model" "$scene" "${best_glmark2[i]}" "${best_morva[i]}" \
+    "$(awk -v m="${best_morva[i]}" -v g="${best_glmark2[i]}" 'BEGIN { printf "%.2fx", m / g }')" \
+    "$(median "${ratios[i]}")x"
 done
