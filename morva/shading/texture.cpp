@@ -132,20 +132,22 @@ bool Texture::create_cubemap(uint64_t size, PIXEL_FORMAT format)
 
 bool Texture::init_color_texture_from_render_target(RenderTarget* target, size_t index)
 {
-    if (!m_data || !target)
-        return false;
-    m_data->owns_texture_object = false;
-    m_data->set_opengl_texture_id(target->get_color_tex_id_opengl(index));
-    m_data->set_loaded_in_gpu_memory_state(true);
-    return true;
+    return target && use_target_texture(target->get_color_tex_id_opengl(index));
 }
 
 bool Texture::init_depth_texture_from_render_target(RenderTarget* target)
 {
-    if (!m_data || !target)
+    return target && use_target_texture(target->get_depth_tex_id_opengl());
+}
+
+// Renderbuffer attachments, and targets not made yet, have no texture:
+// the record is then left as it was.
+bool Texture::use_target_texture(unsigned int texture_id)
+{
+    if (!m_data || texture_id == 0)
         return false;
     m_data->owns_texture_object = false;
-    m_data->set_opengl_texture_id(target->get_depth_tex_id_opengl());
+    m_data->set_opengl_texture_id(texture_id);
     m_data->set_loaded_in_gpu_memory_state(true);
     return true;
 }

@@ -35,7 +35,9 @@ public:
     virtual bool create_2d(uint64_t width, uint64_t height, PIXEL_FORMAT format);
     virtual bool create_cubemap(uint64_t size, PIXEL_FORMAT format);
     // The texture uses the target's GPU texture without owning it: the
-    // target keeps deleting it, the texture only forgets it.
+    // target keeps deleting it, the texture only forgets it. False, and the
+    // texture unchanged, when the attachment is no texture (a renderbuffer
+    // target, a depth-only target's colour, a target not made yet).
     virtual bool init_color_texture_from_render_target(RenderTarget* target, size_t index);
     virtual bool init_depth_texture_from_render_target(RenderTarget* target);
     virtual bool upload(Renderer* renderer);
@@ -108,6 +110,7 @@ public:
 private:
     bool mark_changed(bool changed);
     bool fit_main_image(uint64_t width, uint64_t height, PIXEL_FORMAT format);
+    bool use_target_texture(unsigned int texture_id);
 
     TextureData* m_data;
     void* m_video_stream;

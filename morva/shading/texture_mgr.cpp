@@ -223,10 +223,13 @@ Texture* TextureMgr::create_from_target(RenderTarget* target, bool depth, size_t
     if (!texture)
         return nullptr;
     texture->get_data_ptr()->type = kTextureType2D;
-    if (depth)
-        texture->init_depth_texture_from_render_target(target);
-    else
-        texture->init_color_texture_from_render_target(target, index);
+    const bool made = depth ? texture->init_depth_texture_from_render_target(target)
+                            : texture->init_color_texture_from_render_target(target, index);
+    // A texture with no GPU object behind it would only look usable.
+    if (!made) {
+        release_texture(nullptr, texture, nullptr);
+        return nullptr;
+    }
     return texture;
 }
 

@@ -47,7 +47,9 @@ public:
     Texture* create_texture_2d(uint64_t width, uint64_t height, PIXEL_FORMAT format);
     Texture* create_texture_cube(uint64_t size, PIXEL_FORMAT format);
     bool add_texture(Texture* texture);
-    // Null for a null target. The texture uses the target's GPU texture.
+    // Null for a null target or an attachment that is no texture (see
+    // Texture::init_color_texture_from_render_target). The texture uses the
+    // target's GPU texture.
     Texture* create_color_texture_from_render_target(RenderTarget* target, size_t index);
     Texture* create_depth_texture_from_render_target(RenderTarget* target);
 

@@ -167,6 +167,60 @@ TEST_F(RenderTargetGlTest, TextureFromATargetNeverDeletesTheTargetsTexture)
     EXPECT_TRUE(glIsTexture(fresh->get_data_ptr()->texture_id));
 }
 
+// A texture cannot stand for an attachment that is no texture: the call
+// fails, the texture keeps what it had and the managers hand out nothing.
+TEST_F(RenderTargetGlTest, AttachmentWithoutATextureGivesNoTexture)
+{
+    RenderTarget* renderbuffers = renderer()->create_render_target();
+    ASSERT_EQ(renderbuffers->create_render_buffer_target(8, 8, PIXEL_FORMAT_RGBA_U8, false, 1, false, 0), 1)
+        << renderbuffers->get_error_str();
+    RenderTarget* depth_only = renderer()->create_render_target();
+    ASSERT_EQ(depth_only->create_target_depth(8, 8, false, false), 1) << depth_only->get_error_str();
+    RenderTarget* not_made = renderer()->create_render_target();
+
+    struct Case {
+        const char* name;
+        RenderTarget* target;
+        bool depth;
+    };
+    const Case cases[] = {{"renderbuffer colour", renderbuffers, false},
+                          {"renderbuffer depth", renderbuffers, true},
+                          {"depth-only colour", depth_only, false},
+                          {"target not made, colour", not_made, false},
+                          {"target not made, depth", not_made, true}};
+    Texture* own = TextureMgr::get()->create_texture_2d(4, 4, PIXEL_FORMAT_RGBA_U8);
+    ASSERT_TRUE(own->upload(renderer()));
+    const unsigned int own_id = own->get_data_ptr()->texture_id;
+    const unsigned long textures = TextureMgr::get()->get_num_resources();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(c.depth ? own->init_depth_texture_from_render_target(c.target)
+                             : own->init_color_texture_from_render_target(c.target, 0));
+        EXPECT_EQ(own->get_data_ptr()->texture_id, own_id);
+        EXPECT_TRUE(own->get_data_ptr()->is_loaded_in_gpu_memory());
+
+        Texture* fresh = TextureMgr::get()->create_texture();
+        EXPECT_FALSE(c.depth ? fresh->init_depth_texture_from_render_target(c.target)
+                             : fresh->init_color_texture_from_render_target(c.target, 0));
+        EXPECT_EQ(fresh->get_data_ptr()->texture_id, 0u);
+        EXPECT_FALSE(fresh->get_data_ptr()->is_loaded_in_gpu_memory());
+        TextureMgr::get()->release_texture(renderer(), fresh, nullptr);
+
+        EXPECT_EQ(c.depth ? TextureMgr::get()->create_depth_texture_from_render_target(c.target)
+                          : TextureMgr::get()->create_color_texture_from_render_target(c.target, 0),
+                  nullptr);
+        EXPECT_EQ(c.depth ? Kernel::get()->create_depth_texture_from_render_target(c.target)
+                          : Kernel::get()->create_color_texture_from_render_target(c.target, 0),
+                  nullptr);
+        EXPECT_EQ(TextureMgr::get()->get_num_resources(), textures);
+    }
+    // The depth-only target's depth attachment is a texture.
+    Texture* depth = TextureMgr::get()->create_depth_texture_from_render_target(depth_only);
+    ASSERT_NE(depth, nullptr);
+    EXPECT_EQ(depth->get_data_ptr()->texture_id, depth_only->get_depth_tex_id_opengl());
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(RenderTargetGlTest, DepthAttachmentHoldsTheClearedDepth)
 {
     RenderTarget* rt = make_target(4, 4);
