@@ -50,6 +50,11 @@ public:
     const char* get_error_str() override { return m_error.c_str(); }
     size_t get_error_str_size() override { return m_error.size(); }
 
+    // OpenGL target of the colour and depth textures (GL_TEXTURE_2D,
+    // GL_TEXTURE_2D_MULTISAMPLE or GL_TEXTURE_RECTANGLE): they bind only
+    // there. GL_TEXTURE_2D before a texture target is made.
+    unsigned int texture_target() const;
+
 private:
     int _create_target(unsigned int target, int width, int height, PIXEL_FORMAT format, size_t count,
                        bool linear_filtering, bool clamp, int samples);
@@ -68,7 +73,6 @@ private:
     void store_storage(int width, int height);
     // GL_CLAMP where the context still has it, GL_CLAMP_TO_EDGE otherwise.
     unsigned int clamp_mode() const;
-    unsigned int texture_target() const;
 
     unsigned int m_fbo;
     unsigned int m_color_renderbuffers[kMaxColorTargets];

@@ -127,26 +127,40 @@ RenderTarget* RendererOpenGL::get_render_target(int id)
     return nullptr;
 }
 
+namespace {
+
+// A texture binds only to the target it was made for: a rectangle texture
+// offered to GL_TEXTURE_2D is refused and the unit keeps what it had.
+// Targets of another kind than ours are told apart by their samples alone.
+void bind_target_texture(RendererOpenGL& renderer, RenderTarget* rt, unsigned int id, size_t unit)
+{
+    const auto* ours = dynamic_cast<const RenderTargetOpenGL*>(rt);
+    const unsigned int target =
+        ours ? ours->texture_target() : (rt->get_samples() < 1 ? GL_TEXTURE_2D : GL_TEXTURE_2D_MULTISAMPLE);
+    if (target == GL_TEXTURE_RECTANGLE)
+        renderer.texture_activate_rect_rt(id, unit);
+    else if (target == GL_TEXTURE_2D_MULTISAMPLE)
+        renderer.texture_activate_rt_ms(id, unit);
+    else
+        renderer.texture_activate_rt(id, unit);
+}
+
+} // namespace
+
 void RendererOpenGL::render_target_bind_color_tex(RenderTarget* rt, int index, size_t unit)
 {
     if (!rt)
         return;
     // A negative index names no attachment: the first one is bound.
     const size_t attachment = index < 0 ? RenderTargetOpenGL::kMaxColorTargets : size_t(index);
-    if (rt->get_samples() < 1)
-        texture_activate_rt(rt->get_color_tex_id_opengl(attachment), unit);
-    else
-        texture_activate_rt_ms(rt->get_color_tex_id_opengl(attachment), unit);
+    bind_target_texture(*this, rt, rt->get_color_tex_id_opengl(attachment), unit);
 }
 
 void RendererOpenGL::render_target_bind_depth_tex(RenderTarget* rt, size_t unit)
 {
     if (!rt)
         return;
-    if (rt->get_samples() < 1)
-        texture_activate_rt(rt->get_depth_tex_id_opengl(), unit);
-    else
-        texture_activate_rt_ms(rt->get_depth_tex_id_opengl(), unit);
+    bind_target_texture(*this, rt, rt->get_depth_tex_id_opengl(), unit);
 }
 
 void RendererOpenGL::fbo_bind(unsigned int fbo)

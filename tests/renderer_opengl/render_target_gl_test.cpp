@@ -221,6 +221,71 @@ TEST_F(RenderTargetGlTest, AttachmentWithoutATextureGivesNoTexture)
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// Each kind of texture target binds its attachments where they can be
+// sampled; the other targets of the unit are left empty.
+TEST_F(RenderTargetGlTest, AttachmentsBindToTheTargetOfTheirKind)
+{
+    struct Case {
+        const char* name;
+        GLenum binding;
+        int (*make)(RenderTarget*);
+    };
+    const Case cases[] = {
+        {"plain", GL_TEXTURE_BINDING_2D,
+         [](RenderTarget* rt) {
+             return rt->create_target(8, 8, PIXEL_FORMAT_RGBA_U8, false, false, true, 0);
+         }},
+        {"multisampled", GL_TEXTURE_BINDING_2D_MULTISAMPLE,
+         [](RenderTarget* rt) {
+             return rt->create_target(8, 8, PIXEL_FORMAT_RGBA_U8, false, false, true, 4);
+         }},
+        {"rectangle", GL_TEXTURE_BINDING_RECTANGLE,
+         [](RenderTarget* rt) {
+             return rt->create_target_rect(8, 8, PIXEL_FORMAT_RGBA_U8, false, false, true, 0);
+         }},
+        {"depth-only rectangle", GL_TEXTURE_BINDING_RECTANGLE,
+         [](RenderTarget* rt) { return rt->create_target_depth_rect(8, 8, false, false); }},
+    };
+    const GLenum bindings[] = {GL_TEXTURE_BINDING_2D, GL_TEXTURE_BINDING_2D_MULTISAMPLE,
+                               GL_TEXTURE_BINDING_RECTANGLE};
+    const size_t unit = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderTarget* rt = renderer()->create_render_target();
+        ASSERT_EQ(c.make(rt), 1) << rt->get_error_str();
+        // Empties every target of the unit, multisampled included.
+        renderer()->texture_bind(nullptr, unit);
+        const bool has_colour = rt->get_color_tex_id_opengl(0) != 0;
+        struct Bind {
+            unsigned int id;
+            void (*bind)(Renderer*, RenderTarget*, size_t);
+        };
+        const Bind binds[] = {
+            {rt->get_color_tex_id_opengl(0),
+             [](Renderer* r, RenderTarget* t, size_t u) { r->render_target_bind_color_tex(t, 0, u); }},
+            {rt->get_depth_tex_id_opengl(),
+             [](Renderer* r, RenderTarget* t, size_t u) { r->render_target_bind_depth_tex(t, u); }},
+        };
+        for (const Bind& b : binds) {
+            if (b.id == 0) {
+                EXPECT_FALSE(has_colour);
+                continue;
+            }
+            b.bind(renderer(), rt, unit);
+            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+            glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+            for (GLenum binding : bindings) {
+                GLint bound = -1;
+                glGetIntegerv(binding, &bound);
+                EXPECT_EQ(GLuint(bound), binding == c.binding ? b.id : 0u) << std::hex << binding;
+            }
+            glActiveTexture(GL_TEXTURE0);
+        }
+    }
+    renderer()->texture_bind(nullptr, unit);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(RenderTargetGlTest, DepthAttachmentHoldsTheClearedDepth)
 {
     RenderTarget* rt = make_target(4, 4);
