@@ -15,6 +15,7 @@
 #include <deque>
 #include <mutex>
 #include <new>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -70,9 +71,14 @@ void delete_record(Params* p)
     delete p;
 }
 
+// The server whose client thread this is, if any: such a thread must not
+// join client threads (itself among them) nor take the core from them.
+thread_local const TcpServer* t_client_thread_of = nullptr;
+
 void* run_message_thread(void* arg)
 {
     auto* p = static_cast<Params*>(arg);
+    t_client_thread_of = p->server;
     if (p->client_proc)
         p->client_proc(p->core, p->client, p->buffer, p->length, p->user_data);
     release_client(p);
@@ -83,6 +89,7 @@ void* run_message_thread(void* arg)
 void* run_session_thread(void* arg)
 {
     auto* p = static_cast<Params*>(arg);
+    t_client_thread_of = p->server;
     if (p->client_proc_v2)
         p->client_proc_v2(p->core, p->client, p, p->user_data);
     release_client(p);
@@ -93,6 +100,7 @@ void* run_session_thread(void* arg)
 } // namespace
 
 struct TcpServer::TcpServerData {
+    TcpServer* owner = nullptr;
     // Second-form threads; a slot is emptied once its thread has been joined.
     Params* threads[kMaxClientThreads] = {};
     SocketCore* core = nullptr;
@@ -133,6 +141,12 @@ struct TcpServer::TcpServerData {
     std::condition_variable loop_ended;
     bool loop_active = false;
     pthread_t loop_thread = {};
+
+    // stop() and cleanup_client_threads() from host threads, one at a time.
+    std::mutex stop_mutex;
+    // Held shared by send_stop_message() while it uses the core, and
+    // exclusively by stop() while it deletes the core.
+    std::shared_mutex core_mutex;
 
     bool claim_loop();
     void release_loop();
@@ -340,6 +354,7 @@ Params* TcpServer::TcpServerData::new_record(Socket* client)
     Params* p = new (std::nothrow) Params;
     if (!p)
         return nullptr;
+    p->server = owner;
     p->core = core;
     p->listening = listening;
     p->port = listening->local_addr.port;
@@ -574,6 +589,7 @@ void TcpServer::TcpServerData::start_session_thread(Socket* client)
 
 TcpServer::TcpServer() : m_data(new TcpServerData)
 {
+    m_data->owner = this;
     m_data->id = GenId();
     strncpy(m_data->stop_message, kDefaultStopMessage, kStopMessageSize - 1);
     m_data->stop_message_length = strlen(m_data->stop_message);
@@ -666,6 +682,7 @@ int TcpServer::run_loop(unsigned short port, bool sessions)
 int TcpServer::send_stop_message()
 {
     TcpServerData* d = m_data;
+    std::shared_lock<std::shared_mutex> core_guard(d->core_mutex);
     unsigned short port = 0;
     if (!d->request_stop(&port))
         return 0;
@@ -691,6 +708,22 @@ void TcpServer::end_running_loop()
 }
 
 int TcpServer::cleanup_client_threads()
+{
+    if (t_client_thread_of == this) {
+        // It would join itself, or wait for a thread that waits for it.
+        log_line(LOG_LEVEL_ERROR, "morva::TcpServer::cleanup_client_threads()",
+                 "refused on one of the server's own client threads.");
+        return 0;
+    }
+    // An inline callback must not wait for a stop() that waits for its
+    // loop; while the loop runs no stop() joins threads or drops the core.
+    if (m_data->loop_runs_here())
+        return join_client_threads();
+    std::lock_guard<std::mutex> serial(m_data->stop_mutex);
+    return join_client_threads();
+}
+
+int TcpServer::join_client_threads()
 {
     TcpServerData* d = m_data;
     if (!d->core)
@@ -719,13 +752,24 @@ int TcpServer::stop()
         d->stop_requested = true;
         return 1;
     }
-    end_running_loop();
-    cleanup_client_threads();
-    if (!m_data->core)
+    if (t_client_thread_of == this) {
+        // A client thread cannot join itself, nor threads that may be
+        // joining it: it ends the loop, which never waits for client
+        // threads, and leaves them and the core to a stop() outside.
+        end_running_loop();
         return 1;
-    m_data->core->stop();
-    delete m_data->core;
-    m_data->core = nullptr;
+    }
+    std::lock_guard<std::mutex> serial(d->stop_mutex);
+    end_running_loop();
+    join_client_threads();
+    // Every client thread has been joined: only send_stop_message() on
+    // another host thread may still be using the core.
+    std::lock_guard<std::shared_mutex> core_guard(d->core_mutex);
+    if (!d->core)
+        return 1;
+    d->core->stop();
+    delete d->core;
+    d->core = nullptr;
     return 1;
 }
 

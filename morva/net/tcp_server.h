@@ -24,6 +24,7 @@ using TcpServerClientProcV2 = void (*)(SocketCore* core, Socket* client, void* p
 // What one client thread works on. The server owns it until the thread
 // has been joined.
 struct TcpServerClientThreadParams {
+    // The owning server (both forms; only the second passes the record on).
     TcpServer* server = nullptr;
     SocketCore* core = nullptr;
     Socket* listening = nullptr;
@@ -100,7 +101,14 @@ public:
     int run_v2(unsigned short port);
 
     int send_stop_message();
+    // Joins the client threads. Refused (0) from a callback on one of them.
     int cleanup_client_threads();
+    // Ends the loop, joins the client threads and releases the core; any
+    // number of host threads may call it at once, each returning once all
+    // is done. From a callback (inline or on a client thread) it only ends
+    // the loop, waking every client's reads including the caller's own,
+    // and returns: the threads and the core wait for a stop() outside the
+    // callbacks, or the destructor.
     int stop();
 
     struct TcpServerData;
@@ -108,6 +116,7 @@ public:
 private:
     int run_loop(unsigned short port, bool sessions);
     void end_running_loop();
+    int join_client_threads();
 
     TcpServerData* m_data;
 };

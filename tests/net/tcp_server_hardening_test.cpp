@@ -162,6 +162,141 @@ TEST_F(TcpServerHardeningTest, DestroyingARunningServerIsSafe)
     expect_nothing_left();
 }
 
+// Host threads stopping one server at the same moment: each returns 1
+// once the loop has ended and the held client has been woken and joined,
+// and the core is released once.
+TEST_F(TcpServerHardeningTest, StopFromSeveralHostThreadsAtOnce)
+{
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        Held held;
+        TcpServer server;
+        server.threaded_client_callback(true);
+        server.set_client_proc_v2(hold_session, &held);
+        ServerThread loop(server, ServerThread::second_form);
+        ASSERT_TRUE(loop.start());
+        int client = net_test::connect_client(loop.port());
+        ASSERT_GE(client, 0);
+        ASSERT_TRUE(held.entered.wait_size(1));
+
+        std::promise<void> go;
+        std::shared_future<void> ready = go.get_future().share();
+        std::vector<std::future<int>> stops;
+        for (int i = 0; i < 3; ++i)
+            stops.push_back(std::async(std::launch::async, [&server, ready] {
+                ready.wait();
+                return server.stop();
+            }));
+        go.set_value();
+        for (std::future<int>& stop : stops) {
+            ASSERT_TRUE(ends_in_time(stop));
+            EXPECT_EQ(stop.get(), 1);
+        }
+        EXPECT_EQ(loop.join(), 0);
+        EXPECT_FALSE(server.is_running());
+        EXPECT_EQ(held.reads, std::vector<int>{0});
+        close(client);
+    }
+    expect_nothing_left();
+}
+
+namespace {
+
+// A callback that stops its own server from its client thread.
+struct SelfStop {
+    TcpServer* server = nullptr;
+    Inbox done; // length: stop()'s result; text: cleanup_client_threads()'s
+
+    void stop_now()
+    {
+        const int cleanup = server->cleanup_client_threads();
+        done.add(std::to_string(cleanup), server->stop());
+    }
+};
+
+void self_stop_message(SocketCore*, Socket*, unsigned char*, int, void* user)
+{
+    static_cast<SelfStop*>(user)->stop_now();
+}
+
+void self_stop_session(SocketCore*, Socket*, void*, void* user) { static_cast<SelfStop*>(user)->stop_now(); }
+
+} // namespace
+
+// stop() from a callback on a client thread cannot join that thread: it
+// ends the loop and returns, and the stop() after the loop joins the
+// thread and releases the rest.
+TEST_F(TcpServerHardeningTest, StopFromAThreadedCallbackEndsTheLoop)
+{
+    for (auto form : {ServerThread::first_form, ServerThread::second_form}) {
+        SelfStop self;
+        TcpServer server;
+        self.server = &server;
+        server.threaded_client_callback(true);
+        server.set_client_proc(self_stop_message, &self);
+        server.set_client_proc_v2(self_stop_session, &self);
+        ServerThread loop(server, form);
+        ASSERT_TRUE(loop.start());
+        int client = net_test::connect_client(loop.port());
+        ASSERT_GE(client, 0);
+        EXPECT_TRUE(net_test::send_all(client, "stop"));
+
+        ASSERT_TRUE(self.done.wait_size(1));
+        EXPECT_EQ(self.done.lengths[0], 1);
+        EXPECT_EQ(self.done.messages[0], "0"); // no clean-up from a client thread
+        EXPECT_TRUE(capture.contains("refused on one of the server's own client threads"));
+        EXPECT_EQ(loop.join(), 0);
+        EXPECT_FALSE(server.is_running());
+        EXPECT_TRUE(net_test::wait_closed(client));
+        close(client);
+        EXPECT_EQ(server.stop(), 1);
+    }
+    expect_nothing_left();
+}
+
+// A callback the loop runs inline may clean up while a host thread stops
+// the server: the stop waits for the loop, so the clean-up must not wait
+// for the stop.
+TEST_F(TcpServerHardeningTest, InlineCallbackCleansUpDuringAStop)
+{
+    struct Inline {
+        TcpServer* server = nullptr;
+        std::promise<void> entered;
+        std::shared_future<void> go;
+        int cleanup = -1;
+    } in;
+    std::promise<void> go;
+    in.go = go.get_future().share();
+    std::future<void> entered = in.entered.get_future();
+    TcpServer server;
+    in.server = &server;
+    server.set_client_proc(
+        [](SocketCore*, Socket*, unsigned char*, int, void* user) {
+            auto* in = static_cast<Inline*>(user);
+            in->entered.set_value();
+            in->go.wait();
+            in->cleanup = in->server->cleanup_client_threads();
+        },
+        &in);
+    ServerThread loop(server, ServerThread::first_form);
+    ASSERT_TRUE(loop.start());
+    int client = net_test::connect_client(loop.port());
+    ASSERT_GE(client, 0);
+    EXPECT_TRUE(net_test::send_all(client, "hello"));
+    ASSERT_EQ(entered.wait_for(std::chrono::seconds(net_test::kWatchdogSeconds)), std::future_status::ready);
+
+    std::future<int> stop = std::async(std::launch::async, [&server] { return server.stop(); });
+    EXPECT_EQ(stop.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+        << "stop() returned while the loop was still in a callback";
+    go.set_value();
+    ASSERT_TRUE(ends_in_time(stop));
+    EXPECT_EQ(stop.get(), 1);
+    EXPECT_EQ(in.cleanup, 1);
+    EXPECT_EQ(loop.join(), 0);
+    close(client);
+    expect_nothing_left();
+}
+
 TEST_F(TcpServerHardeningTest, SecondLoopAtOnceIsRefused)
 {
     TcpServer server;
