@@ -15,7 +15,10 @@ public:
     ~Model() override;
 
     // Draws the children of `node` (or of the model), then runs the node
-    // walk on the model, which draws them once more.
+    // walk on the model, which draws them once more: each child is drawn
+    // twice per call, and once even while the model's render state is off
+    // (the first pass does not look at it). A host that wants every child
+    // drawn once runs the walk alone: model->Object::render(renderer, nullptr).
     void render(Renderer* renderer, Node* node) override;
     void render_geometry(Renderer* renderer) override;
 

@@ -72,6 +72,13 @@ TEST_F(Lib3dsLoad, ZUpPositionsTurnIntoYUp)
     EXPECT_FLOAT_EQ(p.x, 1.0f);
     EXPECT_FLOAT_EQ(p.y, 3.0f);
     EXPECT_FLOAT_EQ(p.z, -2.0f);
+    // The turn a host gives a Y-up file to stand it upright brings the
+    // file's own coordinates back.
+    model->set_orientation_euler_xyz(90, 0, 0);
+    const vec4 upright = mesh->get_absolute_transform() * p;
+    EXPECT_NEAR(upright.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(upright.y, 2.0f, 1e-5f);
+    EXPECT_NEAR(upright.z, 3.0f, 1e-5f);
     EXPECT_FLOAT_EQ(mesh->get_vertex_uv(0, 0).x, 0.25f);
     EXPECT_FLOAT_EQ(mesh->get_vertex_uv(0, 0).y, 0.5f);
     // The file's +z face normal becomes +y.
