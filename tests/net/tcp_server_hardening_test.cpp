@@ -430,8 +430,13 @@ TEST_F(TcpServerHardeningTest, IdleClientsTimeOut)
     ASSERT_GE(quiet, 0);
     EXPECT_TRUE(net_test::wait_closed(quiet));
     close(quiet);
-    ASSERT_EQ(held.reads, std::vector<int>{-1});
-    EXPECT_TRUE(held.read_errors[0] == EAGAIN || held.read_errors[0] == EWOULDBLOCK);
+    {
+        // The callback wrote them before its client was closed, but only
+        // the lock tells the memory model so.
+        std::lock_guard<std::mutex> lock(held.mutex);
+        ASSERT_EQ(held.reads, std::vector<int>{-1});
+        EXPECT_TRUE(held.read_errors[0] == EAGAIN || held.read_errors[0] == EWOULDBLOCK);
+    }
     EXPECT_EQ(sessions.send_stop_message(), 1);
     EXPECT_EQ(session_loop.join(), 0);
     sessions.stop();
