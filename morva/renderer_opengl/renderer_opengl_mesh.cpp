@@ -37,17 +37,16 @@ int RendererOpenGL::mesh_prepare(MeshData* data, bool separate_variant)
         return 0;
     }
     m_ctx.mesh_vertex_array = 0;
+    if (!gl_context_current()) {
+        return 0;
+    }
     // The common case of every frame after the first: nothing to upload,
-    // the vertex array object recorded. Without a current context its bind
-    // does nothing, as the draw after it.
+    // the vertex array object recorded.
     if (data->use_generic_vertex_attribs && vertex_buffer_rebind_gl3(*m_gl, data)) {
         m_ctx.deferred_vertex_array = 0;
         m_ctx.mesh_vertex_array = data->vertex_array_id;
         flush_deferred_for_draw();
         return 1;
-    }
-    if (!gl_context_current()) {
-        return 0;
     }
     flush_deferred_for_draw();
     // Uploads and attribute pointers must not land in another mesh's

@@ -219,3 +219,19 @@ TEST_F(DrawStateTest, AutomaticUniformsFollowRenamesAndRelinks)
     EXPECT_TRUE(pixel_near(read_pixel(40, 32), kBackground, 0));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
+
+// A mesh already on the GPU is prepared without asking the driver for
+// anything but the context: without one it is not reported ready.
+TEST_F(DrawStateTest, PreparedMeshIsNotReadyWithoutAContext)
+{
+    Mesh* mesh = quad(program(uniform_program("0.0, 1.0, 0.0, 1.0"), "uniform"), 0.0f);
+    begin_frame();
+    mesh->render(renderer(), nullptr);
+    MeshData* data = mesh->get_mesh_data();
+    ASSERT_NE(data->vertex_array_id, 0u);
+    ASSERT_EQ(window()->apply_context(false), 1);
+    EXPECT_EQ(renderer()->vertex_buffer_prepare(data), 0);
+    ASSERT_EQ(window()->apply_context(true), 1);
+    EXPECT_EQ(renderer()->vertex_buffer_prepare(data), 1);
+    EXPECT_EQ(renderer()->vertex_buffer_finish(data), 1);
+}

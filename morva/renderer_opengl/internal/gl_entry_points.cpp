@@ -95,6 +95,9 @@ void* MORVA_Renderer_OpenGL_Func::entry_point(int i) const
     return found;
 }
 
-bool gl_context_current() { return glXGetCurrentContext() != nullptr; }
+// Asked on every mesh prepare: glXGetCurrentContext costs about as much as
+// a small draw, while without a context the dispatch answers every call,
+// this one included, with nothing.
+bool gl_context_current() { return glGetString(GL_VERSION) != nullptr; }
 
 } // namespace morva

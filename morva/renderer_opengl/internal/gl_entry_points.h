@@ -22,8 +22,7 @@ extern bool g_morva_display_gl_func_ptr;
 // feature decisions belong to GlFeatures.
 void* _morva_get_proc_address(const char* name);
 // The same lookup without the report, for the few entry points outside the
-// table. The only place besides gl_context_current where the OpenGL back end
-// calls GLX.
+// table. The only place where the OpenGL back end calls GLX.
 void* gl_lookup_proc(const char* name);
 
 // True when the calling thread has an OpenGL context current. Without one
