@@ -265,6 +265,10 @@ public:
     virtual int reset_all_texture_units() = 0;
     virtual int reset_texture_unit(size_t unit) = 0;
     virtual int texture_bind(TextureData* data, size_t unit) = 0;
+    // Unbinding between two draws of a frame: a renderer may leave the
+    // texture on the driver until a draw does not bind it again. By default
+    // texture_bind(nullptr, unit) itself.
+    virtual int texture_unbind_between_draws(size_t unit) { return texture_bind(nullptr, unit); }
     virtual int texture_activate(TextureData* data, size_t unit) = 0;
     virtual int texture_activate_rt(unsigned int id, size_t unit) = 0;
     virtual int texture_activate_rt_ms(unsigned int id, size_t unit) = 0;

@@ -184,11 +184,13 @@ public:
     //   whose text reads gl_ModelView..., gl_Projection..., gl_Normal...
     //   matrices or ftransform(), and before any fixed-function helper;
     // - a mesh's vertex array object stays bound until a draw that does not
-    //   bind its own.
+    //   bind its own;
+    // - a material's textures stay bound on their units until a draw that
+    //   does not bind the same texture there again.
     // All of it is carried out before the window's display_framebuffer(),
     // on reset_render_states(), stop() and flush_deferred_states(). What a
     // host changed in between (its own program or vertex array made
-    // current) is left alone. So a host that mixes its own OpenGL calls
+    // current, its own texture bound on a unit) is left alone. So a host that mixes its own OpenGL calls
     // between the engine's draws of a frame and reads or relies on these
     // states (no program current, the fixed-function matrices, no vertex
     // array bound) calls flush_deferred_states() first; one that binds its
@@ -289,6 +291,9 @@ public:
     int reset_all_texture_units() override;
     int reset_texture_unit(size_t unit) override;
     int texture_bind(TextureData* data, size_t unit) override;
+    // Leaves the unit's texture on the driver (see the deferred states
+    // above); the state cache says "none" at once.
+    int texture_unbind_between_draws(size_t unit) override;
     int texture_activate(TextureData* data, size_t unit) override;
     int texture_activate_rt(unsigned int id, size_t unit) override;
     int texture_activate_rt_ms(unsigned int id, size_t unit) override;
@@ -432,6 +437,8 @@ protected:
     void flush_deferred_matrices();
     void flush_deferred_vertex_array();
     void flush_deferred_for_draw();
+    void flush_left_textures();
+    void flush_left_texture(size_t unit);
     int mesh_prepare(MeshData* data, bool separate_variant);
 
     // Held by pointer so that this header needs no OpenGL header.

@@ -13,6 +13,7 @@ void RendererOpenGL::flush_deferred_states()
     flush_deferred_program();
     flush_deferred_matrices();
     flush_deferred_vertex_array();
+    flush_left_textures();
 }
 
 void RendererOpenGL::flush_deferred_program()
@@ -55,6 +56,9 @@ void RendererOpenGL::flush_deferred_vertex_array()
 void RendererOpenGL::flush_deferred_for_draw()
 {
     flush_deferred_program();
+    // Units the draw's material did not bind again must be empty, as the
+    // unbind would have left them.
+    flush_left_textures();
     // A program that does not read the fixed-function matrices draws the
     // same with or without them: they wait for a draw or a host that does.
     const GpuProgramData* program = m_ctx.active_program;

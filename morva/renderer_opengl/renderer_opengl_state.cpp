@@ -29,6 +29,7 @@ void RendererOpenGLCtx::init_texture_units(size_t max_size, size_t unit_count)
     max_texture_size = max_size;
     texture_unit_count = unit_count;
     texture_units.assign(unit_count, TextureUnit());
+    left_textures = 0;
     active_texture_unit = 0;
 }
 

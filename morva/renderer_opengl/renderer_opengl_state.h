@@ -8,9 +8,14 @@
 
 namespace morva {
 
-// Texture bound on one unit; 0 = none.
+// Texture bound on one unit; 0 = none. A texture unbound between draws
+// may still be on the driver (left_texture on left_target) until the next
+// draw that does not bind it again, or a flush.
 struct TextureUnit {
     unsigned int texture = 0;
+    unsigned int target = 0;
+    unsigned int left_texture = 0;
+    unsigned int left_target = 0;
 };
 
 // Last render states set through the renderer, so the rest of the engine
@@ -45,6 +50,8 @@ struct RendererOpenGLCtx {
     size_t texture_unit_count = 0;
     size_t active_texture_unit = 0;
     std::vector<TextureUnit> texture_units;
+    // Units with a left_texture.
+    size_t left_textures = 0;
     int line_stipple_factor = 1;
     unsigned short line_stipple_pattern = 0xF0F0;
     float line_width = 1.0f;

@@ -34,6 +34,12 @@ GLenum binding_query(GLenum target)
         return GL_TEXTURE_BINDING_1D;
     case GL_TEXTURE_CUBE_MAP:
         return GL_TEXTURE_BINDING_CUBE_MAP;
+    case GL_TEXTURE_3D:
+        return GL_TEXTURE_BINDING_3D;
+    case GL_TEXTURE_RECTANGLE:
+        return GL_TEXTURE_BINDING_RECTANGLE;
+    case GL_TEXTURE_2D_MULTISAMPLE:
+        return GL_TEXTURE_BINDING_2D_MULTISAMPLE;
     default:
         return GL_TEXTURE_BINDING_2D;
     }
@@ -74,10 +80,12 @@ struct Backend {
         gl.glActiveTexture(GLenum(GL_TEXTURE0 + unit));
     }
 
-    void record_unit(size_t unit, unsigned int texture)
+    void record_unit(size_t unit, unsigned int texture, GLenum target = GL_TEXTURE_2D)
     {
-        if (unit < ctx.texture_units.size())
+        if (unit < ctx.texture_units.size()) {
             ctx.texture_units[unit].texture = texture;
+            ctx.texture_units[unit].target = target;
+        }
     }
 
     // Updates act on the texture bound on the active unit. When that is not
@@ -90,7 +98,7 @@ struct Backend {
         if (GLuint(bound) == texture)
             return;
         glBindTexture(target, texture);
-        record_unit(ctx.active_texture_unit, texture);
+        record_unit(ctx.active_texture_unit, texture, target);
     }
 
     void unbind_all_targets()
@@ -111,7 +119,7 @@ struct Backend {
         if (!ready() || unit >= ctx.texture_unit_count || id == 0)
             return 0;
         select_unit(unit);
-        record_unit(unit, id);
+        record_unit(unit, id, target);
         glBindTexture(target, id);
         return 1;
     }
@@ -138,7 +146,7 @@ struct Backend {
         record->texture_id = id;
         record->owns_texture_object = true;
         glBindTexture(target, id);
-        record_unit(used, id);
+        record_unit(used, id, target);
         record->renderer_id = uint32_t(renderer.getid());
         data.texture_names.push_back(id);
         apply_texture_anisotropy(renderer, target, record->max_anisotropy);
@@ -208,6 +216,17 @@ int RendererOpenGL::texture_bind(TextureData* data, size_t unit)
     Backend b{*m_gl, m_ctx, *m_data, *this};
     if (!b.ready() || unit >= m_ctx.texture_unit_count)
         return 0;
+    TextureUnit& slot = m_ctx.texture_units[unit];
+    if (slot.left_texture) {
+        // The texture left here between draws is bound again below: what
+        // the unbind and this bind would leave is what is there now.
+        if (data && data->texture_id == slot.left_texture && gl_texture_target(data) == slot.left_target) {
+            slot.left_texture = 0;
+            --m_ctx.left_textures;
+        } else {
+            flush_left_texture(unit);
+        }
+    }
     if (!data) {
         b.select_unit(unit);
         b.record_unit(unit, 0);
@@ -217,9 +236,52 @@ int RendererOpenGL::texture_bind(TextureData* data, size_t unit)
     if (data->texture_id == 0)
         return 0;
     b.select_unit(unit);
-    b.record_unit(unit, data->texture_id);
-    glBindTexture(gl_texture_target(data), data->texture_id);
+    const GLenum target = gl_texture_target(data);
+    b.record_unit(unit, data->texture_id, target);
+    glBindTexture(target, data->texture_id);
     return 1;
+}
+
+int RendererOpenGL::texture_unbind_between_draws(size_t unit)
+{
+    if (unit >= m_ctx.texture_unit_count || !m_gl->glActiveTexture)
+        return texture_bind(nullptr, unit);
+    TextureUnit& slot = m_ctx.texture_units[unit];
+    if (!slot.texture || slot.left_texture)
+        return texture_bind(nullptr, unit);
+    if (!gl_context_current())
+        return 0;
+    slot.left_texture = slot.texture;
+    slot.left_target = slot.target;
+    slot.texture = 0;
+    ++m_ctx.left_textures;
+    return 1;
+}
+
+void RendererOpenGL::flush_left_texture(size_t unit)
+{
+    TextureUnit& slot = m_ctx.texture_units[unit];
+    const GLenum target = slot.left_target;
+    const GLuint left = slot.left_texture;
+    slot.left_texture = 0;
+    --m_ctx.left_textures;
+    Backend b{*m_gl, m_ctx, *m_data, *this};
+    if (!m_gl->glActiveTexture)
+        return;
+    b.select_unit(unit);
+    GLint bound = 0;
+    glGetIntegerv(binding_query(target), &bound);
+    // Bound again since (by the host, a render target): theirs to keep.
+    if (GLuint(bound) == left)
+        b.unbind_all_targets();
+}
+
+void RendererOpenGL::flush_left_textures()
+{
+    for (size_t unit = 0; m_ctx.left_textures > 0 && unit < m_ctx.texture_units.size(); ++unit) {
+        if (m_ctx.texture_units[unit].left_texture)
+            flush_left_texture(unit);
+    }
 }
 
 int RendererOpenGL::texture_activate(TextureData* data, size_t unit) { return texture_bind(data, unit); }

@@ -111,7 +111,7 @@ void Object::render_geometry_with_material(Renderer* renderer, Material* materia
         if (GpuProgram* own = material->get_gpu_program()) {
             renderer->gpu_program_deactivate_between_draws(own->get_data_ptr());
         }
-        material->unbind_textures(renderer);
+        material->unbind_textures_between_draws(renderer);
     }
     if (fixed_texturing) {
         renderer->set_texture2d_state(false);

@@ -191,6 +191,17 @@ void Material::unbind_textures(Renderer* renderer)
     }
 }
 
+void Material::unbind_textures_between_draws(Renderer* renderer)
+{
+    if (!renderer) {
+        return;
+    }
+    const std::vector<Texture*>& list = m_data->textures;
+    for (size_t i = 0; i < list.size(); ++i) {
+        renderer->texture_unbind_between_draws(static_cast<size_t>(m_data->texture_unit_offset + i));
+    }
+}
+
 void Material::fixed_pipeline_bind_colors(Renderer* renderer)
 {
     if (!renderer) {

@@ -58,6 +58,9 @@ public:
 
     void bind(Renderer* renderer);
     void unbind(Renderer* renderer);
+    // unbind_textures() between two draws of a frame: the renderer may
+    // leave them on the driver for the next draw that binds them again.
+    void unbind_textures_between_draws(Renderer* renderer);
     void bind_gpu_program(Renderer* renderer);
     void unbind_gpu_program(Renderer* renderer);
     void bind_textures(Renderer* renderer);

@@ -8,6 +8,7 @@
 #include <morva/renderer_opengl/renderer_opengl.h>
 #include <morva/shading/gpu_program_data.h>
 #include <morva/shading/gpu_program_mgr.h>
+#include <morva/shading/texture_mgr.h>
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -62,6 +63,7 @@ protected:
         for (Mesh* mesh : meshes) {
             mesh->release(renderer(), nullptr);
         }
+        TextureMgr::get()->release_all_textures(renderer(), nullptr);
         GpuProgramMgr::get()->release_all_resources(renderer(), nullptr);
         GlTest::TearDown();
     }
@@ -234,4 +236,42 @@ TEST_F(DrawStateTest, PreparedMeshIsNotReadyWithoutAContext)
     ASSERT_EQ(window()->apply_context(true), 1);
     EXPECT_EQ(renderer()->vertex_buffer_prepare(data), 1);
     EXPECT_EQ(renderer()->vertex_buffer_finish(data), 1);
+}
+
+// A material's texture stays bound after its draw: the next draw with the
+// same texture draws with it, a draw whose material binds none there sees
+// the unit empty, and the unit is empty once the frame is shown.
+TEST_F(DrawStateTest, TextureLeftBoundIsUnboundWhereTheUnbindWouldHaveBeen)
+{
+    const std::string sampling =
+        "[Vertex_Shader]\n#version 150\nin vec4 morva_Position;\n"
+        "uniform mat4 morva_ModelViewProjectionMatrix;\n"
+        "void main() { gl_Position = morva_ModelViewProjectionMatrix * morva_Position; }\n"
+        "[Pixel_Shader]\n#version 150\nuniform sampler2D tex0;\nout vec4 color;\n"
+        "void main() { color = texture(tex0, vec2(0.25, 0.5)) + vec4(0.0, 0.0, 0.0, 1.0); }\n";
+    GpuProgram* p = program(sampling, "sampling");
+    Texture* texture = make_two_colour_texture(renderer());
+    ASSERT_NE(texture, nullptr);
+    Mesh* textured = quad(p, 1.0f);
+    textured->get_material_by_index(0)->add_texture(texture);
+    Mesh* second = quad(p, -1.0f);
+    second->get_material_by_index(0)->add_texture(texture);
+    Mesh* bare = quad(p, 0.0f);
+    bare->set_scale(0.5f, 0.5f, 1.0f);
+
+    begin_frame();
+    renderer()->clear_color_buffer(0.0f, 0.0f, 1.0f, 1.0f);
+    textured->render(renderer(), nullptr);
+    second->render(renderer(), nullptr);
+    bare->render(renderer(), nullptr);
+    renderer()->finish_pipeline();
+    EXPECT_TRUE(pixel_near(read_pixel(40, 32), kRed, 1));
+    EXPECT_TRUE(pixel_near(read_pixel(18, 32), kRed, 1));
+    EXPECT_TRUE(pixel_near(read_pixel(32, 32), Rgba{0, 0, 0, 255}, 1)) << "an empty unit samples black";
+
+    textured->render(renderer(), nullptr);
+    window()->display_framebuffer();
+    EXPECT_EQ(get_int(GL_TEXTURE_BINDING_2D), 0);
+    EXPECT_EQ(get_int(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
