@@ -22,11 +22,7 @@ void RendererOpenGL::flush_deferred_program()
     if (!left)
         return;
     m_ctx.deferred_program_name = 0;
-    if (!m_gl->glUseProgram)
-        return;
-    GLint current = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
-    if (GLuint(current) == left)
+    if (m_gl->glUseProgram && still_bound(GL_CURRENT_PROGRAM, left))
         m_gl->glUseProgram(0);
 }
 
@@ -45,11 +41,7 @@ void RendererOpenGL::flush_deferred_vertex_array()
     if (!left)
         return;
     m_ctx.deferred_vertex_array = 0;
-    if (!m_gl->glBindVertexArray)
-        return;
-    GLint current = 0;
-    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &current);
-    if (GLuint(current) == left)
+    if (m_gl->glBindVertexArray && still_bound(GL_VERTEX_ARRAY_BINDING, left))
         m_gl->glBindVertexArray(0);
 }
 

@@ -269,10 +269,7 @@ void RendererOpenGL::flush_left_texture(size_t unit)
     if (!m_gl->glActiveTexture)
         return;
     b.select_unit(unit);
-    GLint bound = 0;
-    glGetIntegerv(binding_query(target), &bound);
-    // Bound again since (by the host, a render target): theirs to keep.
-    if (GLuint(bound) == left)
+    if (still_bound(binding_query(target), left))
         b.unbind_all_targets();
 }
 

@@ -100,4 +100,11 @@ void* MORVA_Renderer_OpenGL_Func::entry_point(int i) const
 // this one included, with nothing.
 bool gl_context_current() { return glGetString(GL_VERSION) != nullptr; }
 
+bool still_bound(GLenum binding, GLuint name)
+{
+    GLint current = 0;
+    glGetIntegerv(binding, &current);
+    return GLuint(current) == name;
+}
+
 } // namespace morva

@@ -31,6 +31,11 @@ void* gl_lookup_proc(const char* name);
 // first and fail rather than report a success that never happened.
 bool gl_context_current();
 
+// True when the driver's binding `binding` (GL_CURRENT_PROGRAM, ...) is
+// still `name`: what the renderer left there is undone only then, so that
+// what a host bound since stays.
+bool still_bound(GLenum binding, GLuint name);
+
 // Every entry point of the table, in table order: X(pointer type, name).
 #define MORVA_GL_ENTRY_POINTS(X)                                                                             \
     X(PFNGLDRAWARRAYSINSTANCEDARBPROC, glDrawArraysInstancedARB)                                             \
