@@ -1,7 +1,9 @@
 #include <morva/window/render_window_opengl.h>
 
+#include <morva/core/internal/log_line.h>
 #include <morva/core/thread.h>
 #include <morva/renderer_opengl/internal/gl_features.h>
+#include <morva/window/internal/drawable_error_watch.h>
 #include <morva/window/internal/x_error_guard.h>
 
 #include <GL/gl.h>
@@ -12,12 +14,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace morva {
 
 namespace {
 
+constexpr const char* kLogTag = "morva::RenderWindowOpenGL";
 constexpr int kGlxSamples = 100001;
 constexpr size_t kMaxExtensionNameLength = 127;
 
@@ -69,6 +74,22 @@ int* framebuffer_config_attributes(int depth_bits, int samples)
     return attributes;
 }
 
+// Logs the first X error the watch took, once.
+void report_x_error(DrawableErrorWatch& watch, Display* display, Window window)
+{
+    DrawableError error;
+    if (!watch.take_first_error(&error))
+        return;
+    char name[160] = "";
+    XGetErrorText(display, error.error_code, name, sizeof name);
+    log_line(
+        LOG_LEVEL_ERROR, kLogTag,
+        "display_framebuffer() - X error %s (%d) of request %d.%d on resource 0x%lx while presenting into "
+        "window 0x%lx%s",
+        name, error.error_code, error.request_code, error.minor_code, error.resource, window,
+        watch.drawable_lost() ? "; the window is gone, frames are no longer presented into it." : ".");
+}
+
 } // namespace
 
 struct RenderWindowOpenGL::RenderWindowOpenGLData {
@@ -88,6 +109,8 @@ struct RenderWindowOpenGL::RenderWindowOpenGLData {
     Window window = 0;
     Window swap_drawable = 0;
     GLXContext context = nullptr;
+    // Takes the X errors of presenting into the window; see display_framebuffer().
+    std::unique_ptr<DrawableErrorWatch> error_watch;
 };
 
 struct RenderWindowOpenGL::RenderWindowOpenGLData2 {
@@ -149,6 +172,12 @@ int RenderWindowOpenGL::create_context_opengl_linux(void* display_in, unsigned l
         return 0;
     m_data->display = display;
     m_data->window = window;
+    try {
+        m_data->error_watch = std::make_unique<DrawableErrorWatch>(display, window);
+    } catch (const std::bad_alloc&) {
+        log_line(LOG_LEVEL_ERROR, kLogTag, "initialize() - out of memory.");
+        return 0;
+    }
     const int samples = msaa_samples(msaa);
     const int screen = DefaultScreen(display);
 
@@ -283,12 +312,22 @@ int RenderWindowOpenGL::display_framebuffer()
         return 0;
     if (m_data->present_hook)
         m_data->present_hook(m_data->present_context);
-    // Not under an X error guard: the guard's closing round trip would make
-    // every frame wait until the X server has taken in the whole picture
-    // (about a tenth of the frame rate on Xvfb), where the next frame could
-    // already be drawn. The drawable is the host's window, so an error on
-    // it goes to the host's handler like any other request on that window.
-    glXSwapBuffers(m_data->display, m_data->swap_drawable);
+    // No X error guard here: its closing round trip would make every frame
+    // wait until the X server has taken in the whole picture, where the next
+    // frame could already be drawn. The watch takes the swap's errors
+    // whenever they arrive, so that a window the host destroyed or broke
+    // does not end the process through the default X error handler.
+    DrawableErrorWatch* watch = m_data->error_watch.get();
+    if (!watch) {
+        glXSwapBuffers(m_data->display, m_data->swap_drawable);
+        return 0;
+    }
+    if (!watch->drawable_lost()) {
+        watch->begin_swap();
+        glXSwapBuffers(m_data->display, m_data->swap_drawable);
+        watch->end_swap();
+    }
+    report_x_error(*watch, m_data->display, m_data->window);
     return 0;
 }
 

@@ -21,6 +21,16 @@ private:
 // GLX offers it, an attribute-created context of the driver's version with
 // the profile the options ask for. X errors raised by the engine's own GLX
 // requests turn into failure results; they never reach the host's handler.
+//
+// From initialize until the window is destroyed the process's X error
+// handler is the engine's, put over the one installed before (the host's,
+// or Xlib's default, which ends the process). It keeps the errors of
+// presenting into the window - its swaps, and the driver's requests on the
+// drawable, e.g. after the host destroyed its window - and hands every other
+// error to the earlier handler. A host that installs its own handler after
+// initialize gets those errors first, as it chose; the engine's handler
+// then sees only what the host's hands on to the handler it replaced, and
+// the engine leaves the host's installed when the window goes.
 class RenderWindowOpenGL : public RenderWindow {
 public:
     RenderWindowOpenGL();
@@ -33,6 +43,9 @@ public:
                    RenderWindow* share_window, RenderWindow_ExtraData* extra) override;
     int terminate() override;
     int apply_context(bool make_current) override;
+    // Swaps without waiting for the X server. An X error of presenting is
+    // logged once, at the first call that sees it; once the window is gone
+    // (the host destroyed it) frames are no longer swapped into it. Returns 0.
     int display_framebuffer() override;
     // 1 when the context's GLX offers a swap-control extension and the
     // interval was set; 0 otherwise.

@@ -2,13 +2,11 @@
 
 #include <X11/Xlib.h>
 
-#include <mutex>
-
 namespace morva {
 
 namespace {
 
-std::mutex g_guard_mutex;
+std::mutex g_handlers_mutex;
 Display* g_guarded_display = nullptr;
 int g_error_code = 0;
 XErrorHandler g_previous_handler = nullptr;
@@ -24,11 +22,16 @@ int record_error(Display* display, XErrorEvent* event)
 
 } // namespace
 
+std::unique_lock<std::mutex> lock_x_error_handlers()
+{
+    return std::unique_lock<std::mutex>(g_handlers_mutex);
+}
+
 XErrorGuard::XErrorGuard(void* display) : m_display(display)
 {
     if (!m_display)
         return;
-    g_guard_mutex.lock();
+    g_handlers_mutex.lock();
     Display* d = static_cast<Display*>(m_display);
     // Errors of requests the host queued before belong to the host's handler.
     XSync(d, False);
@@ -45,7 +48,7 @@ XErrorGuard::~XErrorGuard()
     XSetErrorHandler(g_previous_handler);
     g_previous_handler = nullptr;
     g_guarded_display = nullptr;
-    g_guard_mutex.unlock();
+    g_handlers_mutex.unlock();
 }
 
 bool XErrorGuard::failed()
