@@ -6,7 +6,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
-#include <X11/Xutil.h>
 
 #include <cstdio>
 #include <string>
@@ -78,12 +77,20 @@ void destroy_host_window(HostXWindow& host)
     host.id() = 0;
 }
 
-size_t failed_requests(unsigned long resource, int request_code)
+// The host asks for the attributes of `window`, which does not exist (any
+// more): that request must fail, and its failure reach the host's handler once.
+::testing::AssertionResult host_request_fails_to_host(Display* display, Window window)
 {
-    size_t n = 0;
-    for (const XErrorEvent& e : host_errors_on(resource))
-        n += e.request_code == request_code ? 1 : 0;
-    return n;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes) != 0)
+        return ::testing::AssertionFailure() << "the request on window " << window << " succeeded";
+    size_t reached = 0;
+    for (const XErrorEvent& e : host_errors_on(window))
+        reached += e.request_code == X_GetWindowAttributes ? 1 : 0;
+    if (reached != 1)
+        return ::testing::AssertionFailure()
+               << "its failure reached the host's handler " << reached << " times";
+    return ::testing::AssertionSuccess();
 }
 
 // A host that destroys its X window and still draws and presents a few
@@ -136,10 +143,7 @@ TEST(RenderWindowXErrorTest, HostsOwnErrorsStillReachItsHandler)
         ASSERT_TRUE(context.open()) << context.error();
         EXPECT_EQ(context.window()->display_framebuffer(), 0);
 
-        XWindowAttributes attributes;
-        const Window gone = destroyed_window(d);
-        EXPECT_EQ(XGetWindowAttributes(d, gone, &attributes), 0);
-        EXPECT_EQ(failed_requests(gone, X_GetWindowAttributes), 1u);
+        EXPECT_TRUE(host_request_fails_to_host(d, destroyed_window(d)));
 
         // The host's window given to the engine: a request of the host's own
         // on it still fails to the host, the driver's do not.
@@ -153,8 +157,7 @@ TEST(RenderWindowXErrorTest, HostsOwnErrorsStillReachItsHandler)
         XSync(d, False);
         EXPECT_TRUE(host_errors_on(own).empty())
             << "first: request " << int(host_errors_on(own)[0].request_code);
-        EXPECT_EQ(XGetWindowAttributes(d, own, &attributes), 0);
-        EXPECT_EQ(failed_requests(own, X_GetWindowAttributes), 1u);
+        EXPECT_TRUE(host_request_fails_to_host(d, own));
     }
     EXPECT_EQ(HostErrorHandler::installed(), record_host_error)
         << "the window's end puts the host's handler back";
@@ -191,46 +194,16 @@ TEST(RenderWindowXErrorTest, HandlerInstalledByTheHostAfterTheWindowStaysInstall
     // the first handler: every handler sees the host's error once.
     GlContext second;
     ASSERT_TRUE(second.open()) << second.error();
-    XWindowAttributes attributes;
     const Window gone = destroyed_window(d);
     g_chained_calls = 0;
-    EXPECT_EQ(XGetWindowAttributes(d, gone, &attributes), 0);
+    EXPECT_TRUE(host_request_fails_to_host(d, gone));
     EXPECT_EQ(g_chained_calls, 1);
-    EXPECT_EQ(failed_requests(gone, X_GetWindowAttributes), 1u);
     second.close();
     EXPECT_EQ(HostErrorHandler::installed(), chaining_host_handler);
     XSetErrorHandler(g_replaced);
 }
 
 namespace {
-
-// An X window on another display connection, as a host with two displays makes it.
-class WindowOnDisplay {
-public:
-    explicit WindowOnDisplay(Display* display) : m_display(display)
-    {
-        m_window = XCreateSimpleWindow(display, DefaultRootWindow(display), 80, 0, 32, 32, 0, 0, 0);
-        XMapWindow(display, m_window);
-        XSync(display, False);
-    }
-    ~WindowOnDisplay() { destroy(); }
-    WindowOnDisplay(const WindowOnDisplay&) = delete;
-    WindowOnDisplay& operator=(const WindowOnDisplay&) = delete;
-
-    void destroy()
-    {
-        if (!m_window)
-            return;
-        XDestroyWindow(m_display, m_window);
-        XSync(m_display, False);
-        m_window = 0;
-    }
-    unsigned long& id() { return m_window; }
-
-private:
-    Display* m_display;
-    unsigned long m_window = 0;
-};
 
 void pad_to(Display* display, unsigned long next_request)
 {
@@ -251,7 +224,10 @@ TEST(RenderWindowXErrorTest, WindowsOnTwoDisplaysKeepTheirErrorsApart)
     GlContext context;
     ASSERT_TRUE(context.open()) << context.error();
     RenderWindowOpenGL* a = context.window();
-    WindowOnDisplay host_b(d2);
+    // X windows belong to the server: the second display's render window
+    // takes one made on the first connection, placed as the fixture places
+    // the windows of tests running side by side.
+    HostXWindow host_b(32, 32);
     auto* b = static_cast<RenderWindowOpenGL*>(context.renderer()->create_render_window());
     ASSERT_EQ(b->initialize(d2, &host_b.id(), 32, 32, "Off", nullptr, nullptr), 1);
 
@@ -263,9 +239,7 @@ TEST(RenderWindowXErrorTest, WindowsOnTwoDisplaysKeepTheirErrorsApart)
     const unsigned long swap_serial = NextRequest(d1);
     EXPECT_EQ(a->display_framebuffer(), 0);
     pad_to(d2, swap_serial);
-    XWindowAttributes attributes;
-    EXPECT_EQ(XGetWindowAttributes(d2, gone, &attributes), 0);
-    EXPECT_EQ(failed_requests(gone, X_GetWindowAttributes), 1u);
+    EXPECT_TRUE(host_request_fails_to_host(d2, gone));
 
     // The first display's window is lost; the second's keeps presenting.
     destroy_host_window(*context.host_window());
@@ -280,15 +254,13 @@ TEST(RenderWindowXErrorTest, WindowsOnTwoDisplaysKeepTheirErrorsApart)
     XSync(d1, False);
     XSync(d2, False);
     EXPECT_EQ(log.count(kSwapErrorText), 1u);
-    XImage* image = XGetImage(d2, host_b.id(), 4, 4, 1, 1, AllPlanes, ZPixmap);
-    ASSERT_NE(image, nullptr);
-    EXPECT_EQ(XGetPixel(image, 0, 0), image->blue_mask) << "the second window showed its frame";
-    XDestroyImage(image);
+    EXPECT_TRUE(pixel_near(read_x_window_pixel(host_b, 4, 4), {0, 0, 255, 255}, 1))
+        << "the second window showed its frame";
 
     // With the first window gone, the second's errors are still taken.
     ASSERT_EQ(context.renderer()->kill_render_window(a), 1);
     const Window b_window = host_b.id();
-    host_b.destroy();
+    destroy_host_window(host_b);
     ASSERT_EQ(b->apply_context(true), 1);
     context.renderer()->clear_color_buffer(0.0f, 0.0f, 1.0f, 1.0f);
     EXPECT_EQ(b->display_framebuffer(), 0);
