@@ -81,6 +81,18 @@ Mesh::~Mesh()
     user_geometry_cleanup();
 }
 
+// Meshes initialised together at load time get their driver buffers one
+// after the other, before any draw: created between the first frame's draws
+// instead, they end up scattered through the driver's memory and every
+// later draw pays for it in cache misses.
+int Mesh::_init(Renderer* renderer)
+{
+    if (renderer && m_mesh_data) {
+        renderer->vertex_buffer_upload(m_mesh_data);
+    }
+    return Object::_init(renderer);
+}
+
 int Mesh::_cleanup(Renderer* renderer)
 {
     cleanup_mesh_data(renderer);

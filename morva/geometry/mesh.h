@@ -41,6 +41,7 @@ public:
     explicit Mesh(VERTEX_FORMAT format);
     ~Mesh() override;
 
+    int _init(Renderer* renderer) override;
     int _cleanup(Renderer* renderer) override;
     int _build() override;
     void _render(Renderer* renderer) override;

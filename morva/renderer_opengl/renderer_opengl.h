@@ -140,6 +140,7 @@ public:
     // Mesh vertex buffers and plain vertex buffers.
     int vertex_buffer_prepare(MeshData* data) override;
     int vertex_buffer_prepare_separate_arrays(MeshData* data) override;
+    int vertex_buffer_upload(MeshData* data) override;
     void vertex_buffer_draw(MeshData* data) override;
     int vertex_buffer_draw_with_shader_effect(MeshData* data, GpuProgramData* program) override;
     int vertex_buffer_finish(MeshData* data) override;

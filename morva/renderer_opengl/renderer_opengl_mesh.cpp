@@ -64,6 +64,45 @@ int RendererOpenGL::mesh_prepare(MeshData* data, bool separate_variant)
                             : vertex_buffer_prepare_gl2(m, data);
 }
 
+int RendererOpenGL::vertex_buffer_upload(MeshData* data)
+{
+    if (!data || data->num_vertices == 0 || (!data->separate_arrays && !data->get_vertex_ptr())) {
+        return 0;
+    }
+    if (!gl_context_current()) {
+        return 0;
+    }
+    const MeshGl m = mesh_gl(this, m_gl, m_data, m_forced_usage_vertex, m_forced_usage_index, getid());
+    if (!mesh_buffer_objects_usable(m)) {
+        return 0;
+    }
+    // Index uploads go through the element binding, which belongs to the
+    // bound vertex array object: they are made with none bound, and every
+    // binding they touch is put back, so that a deferred vertex array stays
+    // what the driver holds.
+    const bool vertex_arrays = mesh_vertex_arrays_usable(m);
+    GLint vertex_array = 0;
+    if (vertex_arrays) {
+        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertex_array);
+        if (vertex_array) {
+            m_gl->glBindVertexArray(0);
+        }
+    }
+    GLint array_buffer = 0;
+    GLint element_buffer = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &array_buffer);
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &element_buffer);
+    MeshBufferLayout layout;
+    mesh_buffer_layout(data, &layout);
+    const bool uploaded = mesh_prepare_buffers(m, data, layout, false);
+    m_gl->glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(array_buffer));
+    m_gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(element_buffer));
+    if (vertex_array) {
+        m_gl->glBindVertexArray(static_cast<GLuint>(vertex_array));
+    }
+    return uploaded ? 1 : 0;
+}
+
 void RendererOpenGL::vertex_buffer_draw(MeshData* data)
 {
     flush_deferred_for_draw();

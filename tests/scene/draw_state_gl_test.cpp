@@ -238,6 +238,69 @@ TEST_F(DrawStateTest, PreparedMeshIsNotReadyWithoutAContext)
     EXPECT_EQ(renderer()->vertex_buffer_finish(data), 1);
 }
 
+// Meshes initialised with the context current get their buffers then, not
+// at their first draw: the host's bindings stay as they were, the mesh draws
+// what was uploaded and what changed since. Without a context nothing is
+// made and the first draw uploads as before.
+TEST_F(DrawStateTest, MeshInitUploadsAheadOfTheFirstDrawAndLeavesTheHostsBindings)
+{
+    GpuProgram* green = program(uniform_program("0.0, 1.0, 0.0, 1.0"), "uniform");
+    Mesh* late = quad(green, -1.0f);
+    ASSERT_EQ(window()->apply_context(false), 1);
+    late->init(renderer(), nullptr);
+    ASSERT_EQ(window()->apply_context(true), 1);
+    EXPECT_EQ(late->get_mesh_data()->vertex_buffer_id, 0u);
+
+    const auto gen_vertex_arrays = gl_proc_as<PFNGLGENVERTEXARRAYSPROC>("glGenVertexArrays");
+    const auto bind_vertex_array = gl_proc_as<PFNGLBINDVERTEXARRAYPROC>("glBindVertexArray");
+    const auto delete_vertex_arrays = gl_proc_as<PFNGLDELETEVERTEXARRAYSPROC>("glDeleteVertexArrays");
+    const auto gen_buffers = gl_proc_as<PFNGLGENBUFFERSPROC>("glGenBuffers");
+    const auto bind_buffer = gl_proc_as<PFNGLBINDBUFFERPROC>("glBindBuffer");
+    const auto delete_buffers = gl_proc_as<PFNGLDELETEBUFFERSPROC>("glDeleteBuffers");
+    GLuint host_array = 0;
+    GLuint host_buffers[2] = {0, 0};
+    gen_vertex_arrays(1, &host_array);
+    gen_buffers(2, host_buffers);
+    bind_vertex_array(host_array);
+    bind_buffer(GL_ELEMENT_ARRAY_BUFFER, host_buffers[0]);
+    bind_buffer(GL_ARRAY_BUFFER, host_buffers[1]);
+
+    Mesh* early = quad(green, 1.0f);
+    early->init(renderer(), nullptr);
+    const MeshData* data = early->get_mesh_data();
+    EXPECT_NE(data->vertex_buffer_id, 0u);
+    EXPECT_NE(data->index_buffer_id, 0u);
+    EXPECT_EQ(get_int(GL_VERTEX_ARRAY_BINDING), static_cast<GLint>(host_array));
+    EXPECT_EQ(get_int(GL_ELEMENT_ARRAY_BUFFER_BINDING), static_cast<GLint>(host_buffers[0]));
+    EXPECT_EQ(get_int(GL_ARRAY_BUFFER_BINDING), static_cast<GLint>(host_buffers[1]));
+    bind_vertex_array(0);
+    bind_buffer(GL_ARRAY_BUFFER, 0);
+
+    begin_frame();
+    early->render(renderer(), nullptr);
+    late->render(renderer(), nullptr);
+    renderer()->finish_pipeline();
+    EXPECT_TRUE(pixel_near(read_pixel(40, 32), kGreen, 1));
+    EXPECT_TRUE(pixel_near(read_pixel(18, 32), kGreen, 1));
+    EXPECT_TRUE(pixel_near(read_pixel(32, 32), kBackground, 0));
+
+    // Moved after its upload, the early mesh draws where it is now.
+    Mesh* moved = quad(green, 1.0f);
+    moved->init(renderer(), nullptr);
+    for (unsigned long i = 0; i < 4; ++i) {
+        moved->set_vertex_position(i, moved->get_vertex_position(i) - vec4(0.0f, 0.75f, 0.0f, 0.0f));
+    }
+    begin_frame();
+    moved->render(renderer(), nullptr);
+    renderer()->finish_pipeline();
+    EXPECT_TRUE(pixel_near(read_pixel(40, 24), kGreen, 1));
+    EXPECT_TRUE(pixel_near(read_pixel(40, 32), kBackground, 0));
+
+    delete_vertex_arrays(1, &host_array);
+    delete_buffers(2, host_buffers);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 // A material's texture stays bound after its draw: the next draw with the
 // same texture draws with it, a draw whose material binds none there sees
 // the unit empty, and the unit is empty once the frame is shown.
