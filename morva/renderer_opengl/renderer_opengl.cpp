@@ -310,7 +310,7 @@ int RendererOpenGL::get_color_buffer(unsigned char* rgba)
 void RendererOpenGL::set_projection_matrix(mat4& m, bool load_fixed_function)
 {
     m_ctx.projection_matrix = m;
-    if (!load_fixed_function)
+    if (!load_fixed_function || renderer_features(m_data).core_profile)
         return;
     flush_deferred_matrices();
     glMatrixMode(GL_PROJECTION);
@@ -322,7 +322,7 @@ mat4& RendererOpenGL::get_projection_matrix() { return m_ctx.projection_matrix; 
 void RendererOpenGL::set_view_matrix(mat4& m, bool load_fixed_function)
 {
     m_ctx.view_matrix = m;
-    if (!load_fixed_function)
+    if (!load_fixed_function || renderer_features(m_data).core_profile)
         return;
     flush_deferred_matrices();
     glMatrixMode(GL_MODELVIEW);

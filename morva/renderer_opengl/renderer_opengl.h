@@ -344,6 +344,8 @@ public:
     void flush_pipeline() override;
 
     // Fixed-function matrices.
+    // A core context has no fixed-function matrices: these and the fixed
+    // loads of set_projection_matrix / set_view_matrix do nothing there.
     void gl2_matrix_load(float* projection, float* view, float* model, float* texture) override;
     void gl2_matrix_load_identity(bool projection, bool modelview, bool texture) override;
     void gl2_matrix_load_for_draw(float* projection, float* model_view) override;

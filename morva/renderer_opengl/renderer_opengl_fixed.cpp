@@ -114,6 +114,10 @@ void RendererOpenGL::gl2_matrix_load(float* projection, float* view, float* mode
 {
     // Held-back matrices come first, so that these win.
     flush_deferred_matrices();
+    // A core context has no fixed-function matrices: loading them would only
+    // leave GL_INVALID_OPERATION for the host to find.
+    if (renderer_features(m_data).core_profile)
+        return;
     if (projection) {
         glMatrixMode(GL_PROJECTION);
         glLoadMatrixf(projection);
@@ -134,6 +138,8 @@ void RendererOpenGL::gl2_matrix_load(float* projection, float* view, float* mode
 void RendererOpenGL::gl2_matrix_load_identity(bool projection, bool modelview, bool texture)
 {
     flush_deferred_states();
+    if (renderer_features(m_data).core_profile)
+        return;
     const struct {
         bool wanted;
         GLenum mode;

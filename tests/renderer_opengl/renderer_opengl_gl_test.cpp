@@ -422,16 +422,17 @@ TEST_P(RendererProfileTest, StateSettersUpdateTheCacheAndTheDriver)
 
     // The compatibility profile has fixed-function matrices to load. The core
     // profile has none: there the renderer keeps both matrices on the CPU only,
-    // and they reach the driver as a program's automatic uniforms when an
-    // object is drawn (ObjectsCoreGl reads those back).
+    // without a GL error for asking to load them, and they reach the driver as
+    // a program's automatic uniforms when an object is drawn (ObjectsCoreGl
+    // reads those back).
     const bool fixed = profile() == GlProfile::compatibility;
     mat4 projection;
     projection.init_translate(1.0f, 2.0f, 3.0f);
-    r->set_projection_matrix(projection, fixed);
+    r->set_projection_matrix(projection, true);
     EXPECT_EQ(r->get_projection_matrix().m[13], 2.0f);
     mat4 view;
     view.init_scale(2.0f, 3.0f, 4.0f);
-    r->set_view_matrix(view, fixed);
+    r->set_view_matrix(view, true);
     EXPECT_EQ(r->get_view_matrix().m[5], 3.0f);
     if (fixed) {
         GLfloat driver[16] = {};
@@ -442,6 +443,9 @@ TEST_P(RendererProfileTest, StateSettersUpdateTheCacheAndTheDriver)
         EXPECT_EQ(std::vector<float>(driver, driver + 16), std::vector<float>(view.m, view.m + 16));
     }
     EXPECT_EQ(&r->get_view_matrix(), &c.view_matrix);
+    EXPECT_EQ(r->get_opengl_error(), GL_NO_ERROR);
+    r->gl2_matrix_load(projection.m, view.m, view.m, projection.m);
+    r->gl2_matrix_load_identity(true, true, true);
     EXPECT_EQ(r->get_opengl_error(), GL_NO_ERROR);
 }
 
