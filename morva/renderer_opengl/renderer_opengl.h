@@ -344,8 +344,9 @@ public:
     void flush_pipeline() override;
 
     // Fixed-function matrices.
-    // A core context has no fixed-function matrices: these and the fixed
-    // loads of set_projection_matrix / set_view_matrix do nothing there.
+    // A core context has no fixed-function matrices, lights or materials:
+    // these, the fixed loads of set_projection_matrix / set_view_matrix and
+    // the light_set_* / material_set_* calls do nothing there.
     void gl2_matrix_load(float* projection, float* view, float* model, float* texture) override;
     void gl2_matrix_load_identity(bool projection, bool modelview, bool texture) override;
     void gl2_matrix_load_for_draw(float* projection, float* model_view) override;

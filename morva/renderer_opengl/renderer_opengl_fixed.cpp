@@ -21,6 +21,13 @@ namespace morva {
 
 namespace {
 
+// A core context has no fixed-function matrices, lights or materials: the
+// calls would do nothing but leave GL_INVALID_OPERATION for the host to find.
+bool fixed_pipeline(RendererOpenGL::RendererOpenGLData* data)
+{
+    return !renderer_features(data).core_profile;
+}
+
 // freeglut ends the process when its bitmap font is used before glutInit:
 // the text path asks first and draws nothing without it. The host calls
 // glutInit once; the missing call is reported once per process.
@@ -114,9 +121,7 @@ void RendererOpenGL::gl2_matrix_load(float* projection, float* view, float* mode
 {
     // Held-back matrices come first, so that these win.
     flush_deferred_matrices();
-    // A core context has no fixed-function matrices: loading them would only
-    // leave GL_INVALID_OPERATION for the host to find.
-    if (renderer_features(m_data).core_profile)
+    if (!fixed_pipeline(m_data))
         return;
     if (projection) {
         glMatrixMode(GL_PROJECTION);
@@ -138,7 +143,7 @@ void RendererOpenGL::gl2_matrix_load(float* projection, float* view, float* mode
 void RendererOpenGL::gl2_matrix_load_identity(bool projection, bool modelview, bool texture)
 {
     flush_deferred_states();
-    if (renderer_features(m_data).core_profile)
+    if (!fixed_pipeline(m_data))
         return;
     const struct {
         bool wanted;
@@ -162,16 +167,22 @@ void RendererOpenGL::light_set_colors(unsigned int light, const vec4& ambient, c
 
 void RendererOpenGL::light_set_ambient(unsigned int light, const vec4& color)
 {
+    if (!fixed_pipeline(m_data))
+        return;
     glLightfv(GL_LIGHT0 + light, GL_AMBIENT, &color.x);
 }
 
 void RendererOpenGL::light_set_diffuse(unsigned int light, const vec4& color)
 {
+    if (!fixed_pipeline(m_data))
+        return;
     glLightfv(GL_LIGHT0 + light, GL_DIFFUSE, &color.x);
 }
 
 void RendererOpenGL::light_set_specular(unsigned int light, const vec4& color)
 {
+    if (!fixed_pipeline(m_data))
+        return;
     glLightfv(GL_LIGHT0 + light, GL_SPECULAR, &color.x);
 }
 
@@ -186,21 +197,29 @@ void RendererOpenGL::material_set_colors(const vec4& ambient, const vec4& diffus
 
 void RendererOpenGL::material_set_ambient(const vec4& color)
 {
+    if (!fixed_pipeline(m_data))
+        return;
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &color.x);
 }
 
 void RendererOpenGL::material_set_diffuse(const vec4& color)
 {
+    if (!fixed_pipeline(m_data))
+        return;
     glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &color.x);
 }
 
 void RendererOpenGL::material_set_specular(const vec4& color)
 {
+    if (!fixed_pipeline(m_data))
+        return;
     glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, &color.x);
 }
 
 void RendererOpenGL::material_set_shininess(float shininess)
 {
+    if (!fixed_pipeline(m_data))
+        return;
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, shininess);
 }
 

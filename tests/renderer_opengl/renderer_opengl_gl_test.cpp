@@ -447,6 +447,19 @@ TEST_P(RendererProfileTest, StateSettersUpdateTheCacheAndTheDriver)
     r->gl2_matrix_load(projection.m, view.m, view.m, projection.m);
     r->gl2_matrix_load_identity(true, true, true);
     EXPECT_EQ(r->get_opengl_error(), GL_NO_ERROR);
+
+    const vec4 ambient(0.1f, 0.2f, 0.3f, 1.0f), diffuse(0.4f, 0.5f, 0.6f, 1.0f),
+        specular(0.7f, 0.8f, 0.9f, 1.0f);
+    r->light_set_colors(1, ambient, diffuse, specular);
+    r->material_set_colors(ambient, diffuse, specular, 16.0f);
+    EXPECT_EQ(r->get_opengl_error(), GL_NO_ERROR);
+    if (fixed) {
+        GLfloat driver[4] = {};
+        glGetLightfv(GL_LIGHT1, GL_DIFFUSE, driver);
+        EXPECT_EQ(std::vector<float>(driver, driver + 4), (std::vector<float>{0.4f, 0.5f, 0.6f, 1.0f}));
+        glGetMaterialfv(GL_BACK, GL_SPECULAR, driver);
+        EXPECT_EQ(std::vector<float>(driver, driver + 4), (std::vector<float>{0.7f, 0.8f, 0.9f, 1.0f}));
+    }
 }
 
 TEST_P(RendererProfileTest, RasterizerChangesWaitForApply)
