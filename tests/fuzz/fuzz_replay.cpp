@@ -1,7 +1,7 @@
 // Replays fuzz inputs through a fuzz target without libFuzzer: every file
 // named on the command line, and every file directly inside each directory
 // named, goes once through LLVMFuzzerTestOneInput, in name order. Built
-// beside each target by the test tree, so that the seed corpora and the
+// beside each target by the test tree, so that the seed inputs and the
 // inputs that once crashed or hung a target run in every test build.
 //
 //   <target>_replay <file or directory>...
