@@ -5,8 +5,9 @@
 // drawn into a render target, so the window's size does not matter.
 #include <morva/morva.h>
 
+#include "bench_window.h"
+
 #include <GL/gl.h>
-#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -55,23 +56,10 @@ void draw_frame(Renderer* renderer, RenderTarget* target)
 
 int main()
 {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) {
-        fprintf(stderr, "artifact scan bench: needs an X display (run it through scripts/with-x.sh)\n");
+    BenchWindow bench_window("artifact scan bench", 64, 64);
+    Renderer* renderer = bench_window.renderer();
+    if (!renderer)
         return 1;
-    }
-    ::Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 64, 64, 0, 0, 0);
-    XMapWindow(display, window);
-    XSync(display, False);
-
-    core::start(nullptr, false, nullptr, nullptr);
-    Renderer* renderer = Kernel::get()->load_core_opengl_renderer_plugin(true);
-    RenderWindow* rw = renderer->create_render_window();
-    if (!rw->initialize(display, &window, 64, 64, "Off", nullptr, nullptr) || !renderer->initialize() ||
-        !renderer->start()) {
-        fprintf(stderr, "artifact scan bench: no OpenGL context\n");
-        return 1;
-    }
     RenderTarget* target = renderer->create_render_target();
     if (!target || !target->create_target(kWidth, kHeight, PIXEL_FORMAT_RGBA_U8, false, false, true, 0)) {
         fprintf(stderr, "artifact scan bench: no %dx%d render target\n", kWidth, kHeight);
@@ -105,8 +93,5 @@ int main()
     scanner->release(renderer, nullptr);
     TextureMgr::get()->release_texture(renderer, frame, nullptr);
     renderer->kill_all_render_targets();
-    core::stop(nullptr);
-    XDestroyWindow(display, window);
-    XCloseDisplay(display);
     return 0;
 }

@@ -10,11 +10,11 @@
 // only where the next object needs another one.
 #include <morva/morva.h>
 
+#include "bench_window.h"
+
 #define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
 #include <GL/glext.h>
-#include <GL/glx.h>
-#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -201,23 +201,10 @@ void run(Renderer* renderer, const std::vector<Material*>& materials, Camera* ca
 
 int main()
 {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) {
-        fprintf(stderr, "draw overhead bench: needs an X display (run it through scripts/with-x.sh)\n");
+    BenchWindow bench_window("draw overhead bench", 256, 256);
+    Renderer* renderer = bench_window.renderer();
+    if (!renderer)
         return 1;
-    }
-    ::Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 256, 256, 0, 0, 0);
-    XMapWindow(display, window);
-    XSync(display, False);
-
-    core::start(nullptr, false, nullptr, nullptr);
-    Renderer* renderer = Kernel::get()->load_core_opengl_renderer_plugin(true);
-    RenderWindow* rw = renderer->create_render_window();
-    if (!rw->initialize(display, &window, 256, 256, "Off", nullptr, nullptr) || !renderer->initialize() ||
-        !renderer->start()) {
-        fprintf(stderr, "draw overhead bench: no OpenGL context\n");
-        return 1;
-    }
     std::vector<Material*> materials;
     for (int k = 0; k < 10; ++k) {
         const std::string name = "bench" + std::to_string(k);
@@ -240,8 +227,5 @@ int main()
     run(renderer, materials, camera, 10000);
 
     camera->release(renderer, nullptr);
-    core::stop(nullptr);
-    XDestroyWindow(display, window);
-    XCloseDisplay(display);
     return 0;
 }

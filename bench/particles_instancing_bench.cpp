@@ -13,8 +13,9 @@
 #include <morva/math/math_utils.h>
 #include <morva/morva.h>
 
+#include "bench_window.h"
+
 #include <GL/gl.h>
-#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -208,23 +209,10 @@ void bench_instancing(Renderer* renderer, GpuProgram* instanced_program, GpuProg
 
 int main()
 {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) {
-        fprintf(stderr,
-                "particles/instancing bench: needs an X display (run it through scripts/with-x.sh)\n");
+    BenchWindow bench_window("particles/instancing bench", 64, 64);
+    Renderer* renderer = bench_window.renderer();
+    if (!renderer)
         return 1;
-    }
-    ::Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 64, 64, 0, 0, 0);
-    XMapWindow(display, window);
-    XSync(display, False);
-    core::start(nullptr, false, nullptr, nullptr);
-    Renderer* renderer = Kernel::get()->load_core_opengl_renderer_plugin(true);
-    RenderWindow* rw = renderer->create_render_window();
-    if (!rw->initialize(display, &window, 64, 64, "Off", nullptr, nullptr) || !renderer->initialize() ||
-        !renderer->start()) {
-        fprintf(stderr, "particles/instancing bench: no OpenGL context\n");
-        return 1;
-    }
     GpuProgram* points = program(renderer, kPointProgram, "bench_points");
     GpuProgram* instanced = program(renderer, kInstanceProgram, "bench_instanced");
     GpuProgram* plain = program(renderer, kPlainProgram, "bench_plain");
@@ -246,8 +234,5 @@ int main()
     bench_instancing(renderer, instanced, plain, 10000);
 
     camera->release(renderer, nullptr);
-    core::stop(nullptr);
-    XDestroyWindow(display, window);
-    XCloseDisplay(display);
     return 0;
 }
