@@ -55,6 +55,15 @@ unsigned int RenderTargetOpenGL::clamp_mode() const
 
 unsigned int RenderTargetOpenGL::texture_target() const { return m_target ? m_target : GL_TEXTURE_2D; }
 
+int32_t render_target_texture_type(const RenderTarget* rt)
+{
+    if (!rt)
+        return kTextureType2D;
+    if (const auto* ours = dynamic_cast<const RenderTargetOpenGL*>(rt))
+        return gl_texture_type_of_target(ours->texture_target());
+    return rt->get_samples() < 1 ? kTextureType2D : kTextureType2DMultisample;
+}
+
 unsigned int RenderTargetOpenGL::get_color_tex_id_opengl(size_t index)
 {
     return index < m_color_texture_count ? m_color_textures[index] : m_first_color_texture;

@@ -2,6 +2,7 @@
 
 #include <morva/renderer_opengl/render_target.h>
 
+#include <cstdint>
 #include <string>
 
 namespace morva {
@@ -96,5 +97,11 @@ private:
     // Texture target of the colour and depth textures (0 = none made yet).
     unsigned int m_target;
 };
+
+// The TextureData type of a render target's colour and depth textures
+// (kTextureType2D, kTextureType2DMultisample or kTextureTypeRectangle),
+// which bind only to the OpenGL target of that type. Targets of another
+// implementation are told apart by their samples alone; null gives 2D.
+int32_t render_target_texture_type(const RenderTarget* rt);
 
 } // namespace morva

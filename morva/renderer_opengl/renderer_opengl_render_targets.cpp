@@ -3,6 +3,7 @@
 #include <morva/renderer_opengl/internal/renderer_opengl_data.h>
 #include <morva/renderer_opengl/render_target_opengl.h>
 #include <morva/renderer_opengl/renderer_opengl.h>
+#include <morva/shading/texture_data.h>
 
 #include <new>
 
@@ -131,18 +132,19 @@ namespace {
 
 // A texture binds only to the target it was made for: a rectangle texture
 // offered to GL_TEXTURE_2D is refused and the unit keeps what it had.
-// Targets of another kind than ours are told apart by their samples alone.
 void bind_target_texture(RendererOpenGL& renderer, RenderTarget* rt, unsigned int id, size_t unit)
 {
-    const auto* ours = dynamic_cast<const RenderTargetOpenGL*>(rt);
-    const unsigned int target =
-        ours ? ours->texture_target() : (rt->get_samples() < 1 ? GL_TEXTURE_2D : GL_TEXTURE_2D_MULTISAMPLE);
-    if (target == GL_TEXTURE_RECTANGLE)
+    switch (render_target_texture_type(rt)) {
+    case kTextureTypeRectangle:
         renderer.texture_activate_rect_rt(id, unit);
-    else if (target == GL_TEXTURE_2D_MULTISAMPLE)
+        break;
+    case kTextureType2DMultisample:
         renderer.texture_activate_rt_ms(id, unit);
-    else
+        break;
+    default:
         renderer.texture_activate_rt(id, unit);
+        break;
+    }
 }
 
 } // namespace

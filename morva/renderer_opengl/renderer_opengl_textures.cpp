@@ -315,6 +315,10 @@ int RendererOpenGL::reset_texture_unit(size_t unit)
         if (!features.core_profile)
             glDisable(target);
     }
+    // A multisampled render-target texture would outlive the reset; it has
+    // no fixed-function enable to turn off.
+    if (features.multisample_textures())
+        glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
     if (m_gl->glBindImageTexture && features.image_load_store())
         m_gl->glBindImageTexture(GLuint(unit), 0, 0, GL_FALSE, 0, GL_READ_WRITE, GL_R32F);
     m_gl->glActiveTexture(GL_TEXTURE0);
@@ -375,27 +379,35 @@ void RendererOpenGL::set_texture_state(TextureData* data, bool on)
 
 // --- sampler state --------------------------------------------------------
 
+// Multisampled textures (render-target attachments) have no sampler state:
+// the driver refuses every parameter.
 void RendererOpenGL::set_texture_filtering_mode(TextureData* data, SAMPLER_FILTERING_MODE mode)
 {
-    if (!data)
+    if (!data || data->type == kTextureType2DMultisample)
         return;
     const GLenum target = gl_texture_target(data);
-    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GLint(gl_mag_filter(mode)));
-    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GLint(gl_min_filter(mode)));
+    const GLenum mag = gl_mag_filter(mode);
+    // Rectangle textures have no mip-maps: their minification filters as
+    // they magnify.
+    const GLenum min = target == GL_TEXTURE_RECTANGLE ? mag : gl_min_filter(mode);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GLint(mag));
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GLint(min));
 }
 
 void RendererOpenGL::set_texture_addressing_mode(TextureData* data, SAMPLER_ADDRESSING_MODE mode)
 {
-    if (!data)
+    if (!data || data->type == kTextureType2DMultisample)
         return;
     const GLenum target = gl_texture_target(data);
-    glTexParameteri(target, GL_TEXTURE_WRAP_S, GLint(gl_wrap_mode(mode)));
-    glTexParameteri(target, GL_TEXTURE_WRAP_T, GLint(gl_wrap_mode(mode)));
+    // Rectangle textures cannot repeat: they clamp whatever is asked.
+    const GLenum wrap = target == GL_TEXTURE_RECTANGLE ? GL_CLAMP_TO_EDGE : gl_wrap_mode(mode);
+    glTexParameteri(target, GL_TEXTURE_WRAP_S, GLint(wrap));
+    glTexParameteri(target, GL_TEXTURE_WRAP_T, GLint(wrap));
 }
 
 void RendererOpenGL::set_texture_anisotropy(TextureData* data, float anisotropy)
 {
-    if (!data)
+    if (!data || data->type == kTextureType2DMultisample)
         return;
     apply_texture_anisotropy(*this, gl_texture_target(data), anisotropy);
 }

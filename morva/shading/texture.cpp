@@ -2,7 +2,7 @@
 
 #include <morva/core/internal/log_line.h>
 #include <morva/core/log.h>
-#include <morva/renderer_opengl/render_target.h>
+#include <morva/renderer_opengl/render_target_opengl.h>
 #include <morva/renderer_opengl/renderer.h>
 
 #include <new>
@@ -132,20 +132,24 @@ bool Texture::create_cubemap(uint64_t size, PIXEL_FORMAT format)
 
 bool Texture::init_color_texture_from_render_target(RenderTarget* target, size_t index)
 {
-    return target && use_target_texture(target->get_color_tex_id_opengl(index));
+    return target &&
+           use_target_texture(target->get_color_tex_id_opengl(index), render_target_texture_type(target));
 }
 
 bool Texture::init_depth_texture_from_render_target(RenderTarget* target)
 {
-    return target && use_target_texture(target->get_depth_tex_id_opengl());
+    return target &&
+           use_target_texture(target->get_depth_tex_id_opengl(), render_target_texture_type(target));
 }
 
 // Renderbuffer attachments, and targets not made yet, have no texture:
 // the record is then left as it was.
-bool Texture::use_target_texture(unsigned int texture_id)
+bool Texture::use_target_texture(unsigned int texture_id, int32_t type)
 {
     if (!m_data || texture_id == 0)
         return false;
+    // Binds, unbinds and sampler state go to the target of the type.
+    m_data->type = type;
     m_data->owns_texture_object = false;
     m_data->set_opengl_texture_id(texture_id);
     m_data->set_loaded_in_gpu_memory_state(true);

@@ -17,8 +17,8 @@ class RenderTarget;
 // GPU operation goes through the renderer passed in; a null renderer makes
 // it fail without effect.
 //
-// get_type() answers the texture type (1D, 2D, cube map); the node kind is
-// Node::get_type().
+// get_type() answers the texture type (1D, 2D, cube map, or the kind of
+// render-target attachment it stands for); the node kind is Node::get_type().
 class Texture : public Resource {
 public:
     Texture();
@@ -38,6 +38,9 @@ public:
     // target keeps deleting it, the texture only forgets it. False, and the
     // texture unchanged, when the attachment is no texture (a renderbuffer
     // target, a depth-only target's colour, a target not made yet).
+    // On success get_type() names the attachment's kind: 2D, or 2D
+    // multisample / rectangle, which bind to GL_TEXTURE_2D_MULTISAMPLE /
+    // GL_TEXTURE_RECTANGLE (sampler2DMS / sampler2DRect in a shader).
     virtual bool init_color_texture_from_render_target(RenderTarget* target, size_t index);
     virtual bool init_depth_texture_from_render_target(RenderTarget* target);
     virtual bool upload(Renderer* renderer);
@@ -110,7 +113,7 @@ public:
 private:
     bool mark_changed(bool changed);
     bool fit_main_image(uint64_t width, uint64_t height, PIXEL_FORMAT format);
-    bool use_target_texture(unsigned int texture_id);
+    bool use_target_texture(unsigned int texture_id, int32_t type);
 
     TextureData* m_data;
     void* m_video_stream;

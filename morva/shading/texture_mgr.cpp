@@ -222,7 +222,6 @@ Texture* TextureMgr::create_from_target(RenderTarget* target, bool depth, size_t
     Texture* texture = create_texture();
     if (!texture)
         return nullptr;
-    texture->get_data_ptr()->type = kTextureType2D;
     const bool made = depth ? texture->init_depth_texture_from_render_target(target)
                             : texture->init_color_texture_from_render_target(target, index);
     // A texture with no GPU object behind it would only look usable.

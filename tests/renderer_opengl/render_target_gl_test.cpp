@@ -222,33 +222,86 @@ TEST_F(RenderTargetGlTest, AttachmentWithoutATextureGivesNoTexture)
 }
 
 // Each kind of texture target binds its attachments where they can be
-// sampled; the other targets of the unit are left empty.
+// sampled, whether the renderer binds the attachment or a Texture made from
+// it is bound; the other targets of the unit are left empty. Whatever empties
+// a unit (an unbind, one left until the next draw, a reset) empties the
+// attachment's target too.
 TEST_F(RenderTargetGlTest, AttachmentsBindToTheTargetOfTheirKind)
 {
     struct Case {
         const char* name;
         GLenum binding;
+        int32_t texture_type;
         int (*make)(RenderTarget*);
     };
     const Case cases[] = {
-        {"plain", GL_TEXTURE_BINDING_2D,
+        {"plain", GL_TEXTURE_BINDING_2D, kTextureType2D,
          [](RenderTarget* rt) {
              return rt->create_target(8, 8, PIXEL_FORMAT_RGBA_U8, false, false, true, 0);
          }},
-        {"multisampled", GL_TEXTURE_BINDING_2D_MULTISAMPLE,
+        {"multisampled", GL_TEXTURE_BINDING_2D_MULTISAMPLE, kTextureType2DMultisample,
          [](RenderTarget* rt) {
              return rt->create_target(8, 8, PIXEL_FORMAT_RGBA_U8, false, false, true, 4);
          }},
-        {"rectangle", GL_TEXTURE_BINDING_RECTANGLE,
+        {"rectangle", GL_TEXTURE_BINDING_RECTANGLE, kTextureTypeRectangle,
          [](RenderTarget* rt) {
              return rt->create_target_rect(8, 8, PIXEL_FORMAT_RGBA_U8, false, false, true, 0);
          }},
-        {"depth-only rectangle", GL_TEXTURE_BINDING_RECTANGLE,
+        {"depth-only rectangle", GL_TEXTURE_BINDING_RECTANGLE, kTextureTypeRectangle,
          [](RenderTarget* rt) { return rt->create_target_depth_rect(8, 8, false, false); }},
     };
-    const GLenum bindings[] = {GL_TEXTURE_BINDING_2D, GL_TEXTURE_BINDING_2D_MULTISAMPLE,
-                               GL_TEXTURE_BINDING_RECTANGLE};
     const size_t unit = 3;
+    // Every binding of the unit: `id` on `binding`, nothing anywhere else.
+    auto expect_unit_holds = [unit](GLenum binding, GLuint id) {
+        const GLenum bindings[] = {GL_TEXTURE_BINDING_2D, GL_TEXTURE_BINDING_2D_MULTISAMPLE,
+                                   GL_TEXTURE_BINDING_RECTANGLE};
+        glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        for (GLenum b : bindings) {
+            GLint bound = -1;
+            glGetIntegerv(b, &bound);
+            EXPECT_EQ(GLuint(bound), b == binding ? id : 0u) << std::hex << b;
+        }
+        glActiveTexture(GL_TEXTURE0);
+    };
+    // How an attachment gets bound; the Texture made on the way, if any.
+    struct Bind {
+        const char* name;
+        bool depth;
+        Texture* (*bind)(Renderer*, RenderTarget*, size_t);
+    };
+    const Bind binds[] = {
+        {"renderer, colour", false,
+         [](Renderer* r, RenderTarget* t, size_t u) -> Texture* {
+             r->render_target_bind_color_tex(t, 0, u);
+             return nullptr;
+         }},
+        {"renderer, depth", true,
+         [](Renderer* r, RenderTarget* t, size_t u) -> Texture* {
+             r->render_target_bind_depth_tex(t, u);
+             return nullptr;
+         }},
+        {"texture manager's colour texture", false,
+         [](Renderer* r, RenderTarget* t, size_t u) {
+             Texture* texture = TextureMgr::get()->create_color_texture_from_render_target(t, 0);
+             EXPECT_TRUE(texture && texture->bind(r, u));
+             return texture;
+         }},
+        {"kernel's depth texture", true,
+         [](Renderer* r, RenderTarget* t, size_t u) {
+             Texture* texture = Kernel::get()->create_depth_texture_from_render_target(t);
+             EXPECT_TRUE(texture && texture->bind(r, u));
+             return texture;
+         }},
+        {"own texture, colour", false,
+         [](Renderer* r, RenderTarget* t, size_t u) {
+             // A texture that was something else before takes the kind of
+             // the attachment it now stands for.
+             Texture* texture = TextureMgr::get()->create_texture_1d(4, PIXEL_FORMAT_RGBA_U8);
+             EXPECT_TRUE(texture->init_color_texture_from_render_target(t, 0));
+             EXPECT_TRUE(texture->bind(r, u));
+             return texture;
+         }},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RenderTarget* rt = renderer()->create_render_target();
@@ -256,33 +309,98 @@ TEST_F(RenderTargetGlTest, AttachmentsBindToTheTargetOfTheirKind)
         // Empties every target of the unit, multisampled included.
         renderer()->texture_bind(nullptr, unit);
         const bool has_colour = rt->get_color_tex_id_opengl(0) != 0;
-        struct Bind {
-            unsigned int id;
-            void (*bind)(Renderer*, RenderTarget*, size_t);
-        };
-        const Bind binds[] = {
-            {rt->get_color_tex_id_opengl(0),
-             [](Renderer* r, RenderTarget* t, size_t u) { r->render_target_bind_color_tex(t, 0, u); }},
-            {rt->get_depth_tex_id_opengl(),
-             [](Renderer* r, RenderTarget* t, size_t u) { r->render_target_bind_depth_tex(t, u); }},
-        };
         for (const Bind& b : binds) {
-            if (b.id == 0) {
+            SCOPED_TRACE(b.name);
+            const GLuint id = b.depth ? rt->get_depth_tex_id_opengl() : rt->get_color_tex_id_opengl(0);
+            if (id == 0) {
                 EXPECT_FALSE(has_colour);
                 continue;
             }
-            b.bind(renderer(), rt, unit);
+            Texture* texture = b.bind(renderer(), rt, unit);
             EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-            glActiveTexture(GLenum(GL_TEXTURE0 + unit));
-            for (GLenum binding : bindings) {
-                GLint bound = -1;
-                glGetIntegerv(binding, &bound);
-                EXPECT_EQ(GLuint(bound), binding == c.binding ? b.id : 0u) << std::hex << binding;
+            expect_unit_holds(c.binding, id);
+            if (texture) {
+                EXPECT_EQ(texture->get_type(), c.texture_type);
+                // Sampler state goes to the bound texture's target, as far
+                // as its kind has any.
+                texture->set_filtering_mode(renderer(), SAMPLER_FILTERING_TRILINEAR);
+                texture->set_addressing_mode(renderer(), SAMPLER_ADDRESSING_MIRROR);
+                texture->set_anisotropy(renderer(), 4.0f);
+                EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+                EXPECT_TRUE(texture->unbind(renderer(), unit));
+                expect_unit_holds(c.binding, 0);
+                // Left bound after a draw, then carried out.
+                ASSERT_TRUE(texture->bind(renderer(), unit));
+                renderer()->texture_unbind_between_draws(unit);
+                expect_unit_holds(c.binding, id);
+                renderer()->flush_deferred_states();
+                expect_unit_holds(c.binding, 0);
+                ASSERT_TRUE(texture->bind(renderer(), unit));
             }
-            glActiveTexture(GL_TEXTURE0);
+            EXPECT_EQ(renderer()->reset_texture_unit(unit), 1);
+            expect_unit_holds(c.binding, 0);
+            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
         }
     }
     renderer()->texture_bind(nullptr, unit);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// A Texture made from a rectangle target is sampled with pixel coordinates
+// where the target's pixels are: the fixed pipeline enables the target the
+// texture names.
+TEST_F(RenderTargetGlTest, TextureFromARectangleTargetIsSampled)
+{
+    RenderTarget* rt = renderer()->create_render_target();
+    ASSERT_EQ(rt->create_target_rect(16, 8, PIXEL_FORMAT_RGBA_U8, false, false, true, 0), 1)
+        << rt->get_error_str();
+    rt->activate();
+    glViewport(0, 0, 16, 8);
+    rt->clear_color_buffer(0, 0, 0, 1, 1);
+    // Left half red, right half blue.
+    fill_left_half(1, 0, 0, 1);
+    rt->deactivate();
+    Texture* texture = TextureMgr::get()->create_color_texture_from_render_target(rt, 0);
+    ASSERT_NE(texture, nullptr);
+
+    glViewport(0, 0, 64, 64);
+    renderer()->clear_color_buffer(0, 0, 0, 1);
+    ASSERT_TRUE(texture->bind(renderer(), 0));
+    // What a rectangle texture cannot do (mip-maps, repeating) is left out:
+    // filtered linearly, clamped.
+    texture->set_filtering_mode(renderer(), SAMPLER_FILTERING_TRILINEAR);
+    texture->set_addressing_mode(renderer(), SAMPLER_ADDRESSING_WRAP);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    GLint min_filter = 0;
+    GLint wrap = 0;
+    glGetTexParameteriv(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, &min_filter);
+    glGetTexParameteriv(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_S, &wrap);
+    EXPECT_EQ(min_filter, GL_LINEAR);
+    EXPECT_EQ(wrap, GL_CLAMP_TO_EDGE);
+    renderer()->set_texture_state(texture->get_data_ptr(), true);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glColor4f(1, 1, 1, 1);
+    // Texture coordinates of a rectangle texture count pixels.
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, -1);
+    glTexCoord2f(16, 0);
+    glVertex2f(1, -1);
+    glTexCoord2f(16, 8);
+    glVertex2f(1, 1);
+    glTexCoord2f(0, 8);
+    glVertex2f(-1, 1);
+    glEnd();
+    renderer()->set_texture_state(texture->get_data_ptr(), false);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    texture->unbind(renderer(), 0);
+
+    EXPECT_TRUE(pixel_near(read_pixel(8, 32), Rgba{255, 0, 0, 255}, 0));
+    EXPECT_TRUE(pixel_near(read_pixel(56, 32), Rgba{0, 0, 255, 255}, 0));
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

@@ -3,6 +3,7 @@
 #include <morva/renderer_opengl/internal/gl_entry_points.h>
 #include <morva/renderer_opengl/internal/gl_enum_map.h>
 
+#include <algorithm>
 #include <iterator>
 
 namespace morva {
@@ -127,6 +128,14 @@ unsigned int gl_texture_target_of_type(int type)
 {
     return map_enum(kTextureTargets, type, static_cast<unsigned int>(GL_TEXTURE_2D), g_unknown_texture_type,
                     kTextureType1D);
+}
+
+int32_t gl_texture_type_of_target(unsigned int target)
+{
+    const auto* found = std::find(std::begin(kTextureTargets), std::end(kTextureTargets), target);
+    if (found == std::end(kTextureTargets))
+        return kTextureType2D;
+    return int32_t(found - std::begin(kTextureTargets)) + kTextureType1D;
 }
 
 unsigned int gl_texture_target(const TextureData* data)

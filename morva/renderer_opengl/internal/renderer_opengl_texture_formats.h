@@ -32,6 +32,8 @@ unsigned int gl_transfer_pixel_size(PIXEL_FORMAT format);
 // A null record gives GL_TEXTURE_2D.
 unsigned int gl_texture_target(const TextureData* data);
 unsigned int gl_texture_target_of_type(int type);
+// The texture type whose target is `target`; 2D for a target no type names.
+int32_t gl_texture_type_of_target(unsigned int target);
 unsigned int gl_mag_filter(SAMPLER_FILTERING_MODE mode);
 unsigned int gl_min_filter(SAMPLER_FILTERING_MODE mode);
 unsigned int gl_wrap_mode(SAMPLER_ADDRESSING_MODE mode);
