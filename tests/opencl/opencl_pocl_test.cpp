@@ -2,6 +2,7 @@
 // against direct OpenCL calls made by the test itself.
 #include "opencl_test_support.h"
 
+#include "support/build_info_format.h"
 #include "support/log_capture.h"
 #include "support/proc_maps.h"
 
@@ -44,8 +45,7 @@ TEST_F(OpenCLRuntimeTest, IdentifiesItself)
     EXPECT_EQ(m_cl->get_version_minor(), 1);
     EXPECT_EQ(m_cl->get_version_patch(), 0);
     EXPECT_EQ(m_cl->get_type(), morva::PLUGIN_TYPE_OPENCL);
-    std::string expected = std::string("BUILD_DATE: [") + __DATE__ + "] - BUILD_TIME: [";
-    EXPECT_EQ(std::string(m_cl->get_build_info()).rfind(expected, 0), 0u) << m_cl->get_build_info();
+    EXPECT_TRUE(morva_test::is_build_info(m_cl->get_build_info())) << m_cl->get_build_info();
 }
 
 TEST_F(OpenCLRuntimeTest, StartReadsWhatTheRuntimeReportsAndLogsIt)

@@ -1,3 +1,4 @@
+#include "support/build_info_format.h"
 #include "support/gl_fixture.h"
 #include "support/log_capture.h"
 
@@ -43,8 +44,7 @@ TEST(RendererOpenGLIdentityTest, IdentityAndKernelCreation)
     EXPECT_STREQ(r->get_api_name(), "OpenGL");
     EXPECT_EQ(r->get_api_type(), MORVA_API3D_OPENGL);
     EXPECT_EQ(r->get_ctx(), nullptr);
-    EXPECT_EQ(std::strncmp(r->get_build_info(), "BUILD_DATE: [", 13), 0);
-    EXPECT_NE(std::strstr(r->get_build_info(), "] - BUILD_TIME: ["), nullptr);
+    EXPECT_TRUE(morva_test::is_build_info(r->get_build_info())) << r->get_build_info();
     EXPECT_FALSE(r->is_initialized());
     EXPECT_FALSE(r->is_started());
     EXPECT_EQ(r->get_api_version_major(), 0);

@@ -1,5 +1,6 @@
 #include <morva/shading/image_codec_stb.h>
 
+#include "support/build_info_format.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -251,12 +252,7 @@ TEST(ImageCodecStb, IdentifiesItselfAsTheCoreImageCodec)
     EXPECT_EQ(codec.get_version_major(), 0);
     EXPECT_EQ(codec.get_version_minor(), 1);
     EXPECT_EQ(codec.get_version_patch(), 0);
-    char expected[128];
-    std::snprintf(expected, sizeof(expected), "BUILD_DATE: [%s] - BUILD_TIME: [%s]", __DATE__, "");
-    const std::string info = codec.get_build_info();
-    EXPECT_EQ(info.compare(0, std::strlen(expected) - 1, expected, std::strlen(expected) - 1), 0) << info;
-    EXPECT_EQ(info.back(), ']');
-    EXPECT_EQ(info.size(), std::strlen(expected) + 8); // "hh:mm:ss"
+    EXPECT_TRUE(morva_test::is_build_info(codec.get_build_info())) << codec.get_build_info();
 }
 
 // Lossless fixtures decode to the exact pixels as RGB bytes, lent by the
