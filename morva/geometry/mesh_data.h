@@ -151,38 +151,64 @@ public:
 
     // The record the mesh and the renderer share. Buffer names, usages and
     // the renderer id belong to the renderer.
+    //
+    // What every draw reads comes first and stays together: a frame of many
+    // small meshes is bound by the cache lines each draw touches, not by the
+    // instructions.
     unsigned int vertex_buffer_id = 0;
+    unsigned int vertex_array_id = 0;
     // Bytes of storage behind vertex_buffer_id: a mesh rebuilt with another
     // vertex count gets new storage and a new attribute layout.
     size_t vertex_buffer_size = 0;
-    unsigned int vertex_array_id = 0;
     // Element buffer the vertex array object records; the renderer rebinds
     // it when the drawn index set (faces or quad edges) changes.
     unsigned int vertex_array_element_buffer_id = 0;
-    void* mapped_vertex_buffer = nullptr;
+    unsigned int index_buffer_id = 0;
     size_t num_vertices = 0;
+    size_t num_faces = 0;
+    // The counts the vertex block was placed for: a mesh whose counts change
+    // gets storage that holds them and attribute pointers at the blocks' new
+    // places.
+    size_t vertex_buffer_vertices = 0;
+    size_t vertex_buffer_user_attribs = 0;
+    size_t num_user_attribs = 0;
+    VertexAttribArray* user_attribs = nullptr;
+    MaterialSubset* current_subset = nullptr;
+    size_t num_instances = 0;
+    unsigned int instance_buffer_id = 0;
+    unsigned int index_width = 32;
+    // Bytes of instance storage.
+    size_t instance_buffer_size = 0;
+    unsigned int quad_edge_buffer_id = 0;
+    bool separate_arrays = true;
+    bool vertex_buffer_separate = false;
+    bool render_wireframe_quads = false;
+    bool quad_edge_upload_needed = false;
+    bool faces_dirty = false;
+    bool positions_dirty = false;
+    bool normals_dirty = false;
+    bool tangents_dirty = false;
+    bool colors_dirty = false;
+    bool uv0_dirty = false;
+    bool uv1_dirty = false;
+    bool tessellation = false;
+    bool use_generic_vertex_attribs = true;
+    bool user_attribs_present = false;
+
+    void* mapped_vertex_buffer = nullptr;
     size_t draw_start_vertex = 0;
     size_t draw_end_vertex = 0;
-    bool separate_arrays = true;
     int alignment = 0;
     vec4* vertex_particles = nullptr;
 
-    unsigned int index_buffer_id = 0;
-    size_t num_faces = 0;
     FaceU16* faces_u16 = nullptr;
     FaceU32* faces_u32 = nullptr;
     vec4* face_normals = nullptr;
     int* face_material_ids = nullptr;
-    unsigned int index_width = 32;
 
-    bool render_wireframe_quads = false;
-    unsigned int quad_edge_buffer_id = 0;
     uint32_t* quad_edge_indices = nullptr;
     size_t num_quad_edge_indices = 0;
-    bool quad_edge_upload_needed = false;
 
-    unsigned int instance_buffer_id = 0;
-    size_t num_instances = 0;
     VertexAttribArray instance_positions;
     VertexAttribArray instance_rotations;
     VertexAttribArray instance_scales;
@@ -192,27 +218,9 @@ public:
     int vertex_buffer_usage = 0;
     int index_buffer_usage = 0;
 
-    // The counts the vertex and instance blocks were placed for, and the
-    // bytes of instance storage. A mesh whose counts change gets storage
-    // that holds them and attribute pointers at the blocks' new places.
-    size_t vertex_buffer_vertices = 0;
-    size_t vertex_buffer_user_attribs = 0;
-    bool vertex_buffer_separate = false;
-    size_t instance_buffer_size = 0;
     size_t instance_buffer_instances = 0;
     // Which of the five instance arrays had a block (bit i: array i).
     unsigned int instance_buffer_arrays = 0;
-
-    bool faces_dirty = false;
-    bool positions_dirty = false;
-    bool normals_dirty = false;
-    bool tangents_dirty = false;
-    bool colors_dirty = false;
-    bool uv0_dirty = false;
-    bool uv1_dirty = false;
-
-    bool tessellation = false;
-    bool use_generic_vertex_attribs = true;
 
     bool instance_positions_dirty = false;
     bool instance_rotations_dirty = false;
@@ -222,15 +230,10 @@ public:
 
     MaterialSubset* subsets = nullptr;
     size_t num_subsets = 0;
-    MaterialSubset* current_subset = nullptr;
 
     Thread thread;
     int renderer_id = 0;
     int owner_mesh_id = 0;
-
-    VertexAttribArray* user_attribs = nullptr;
-    size_t num_user_attribs = 0;
-    bool user_attribs_present = false;
 
 protected:
     // Stores the vertices in `layout` from now on; a variant passes a member

@@ -229,13 +229,18 @@ int RendererOpenGL::gpu_program_bind_uniforms(GpuProgramData* data)
         return 0;
     // Locations stay known until the program is linked again or a caller
     // asks for a fresh start (need_bind_uniforms()).
-    gpu_program_optimize(data);
-    UniformSender sender(*m_gl, renderer_features(m_data));
-    for (int i = 0; i < data->get_num_uniforms() && list[i]; ++i) {
+    if (!data->uniform_locations_resolved)
+        gpu_program_optimize(data);
+    // Most binds find nothing or one value to send: the sender and the
+    // driver's features are only fetched for a value that goes out.
+    const int count = data->get_num_uniforms();
+    for (int i = 0; i < count && list[i]; ++i) {
         GpuProgramUniform* u = list[i];
-        if (u->dirty && u->location >= 0)
-            sender.send(*u);
+        if (!u->dirty)
+            continue;
         u->dirty = false;
+        if (u->location >= 0)
+            UniformSender(*m_gl, renderer_features(m_data)).send(*u);
     }
     return 1;
 }

@@ -481,9 +481,11 @@ int RendererOpenGL::gpu_program_activate(GpuProgramData* data)
     m_ctx.active_program_name = data->program_id;
     m_ctx.active_program = data;
     m_ctx.deferred_program_name = 0;
-    // Always sent: the driver ignores a program that is current already, and
-    // one the host made current in the meantime is replaced.
-    m_gl->glUseProgram(data->program_id);
+    // Asking the driver which program is current costs less than making one
+    // current, even the same: a program the host made current in the
+    // meantime is still replaced.
+    if (!still_bound(GL_CURRENT_PROGRAM, data->program_id))
+        m_gl->glUseProgram(data->program_id);
     gpu_program_bind_uniforms(data);
     return 1;
 }

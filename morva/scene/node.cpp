@@ -10,17 +10,18 @@
 namespace morva {
 
 struct Node::NodeData {
+    // What a draw reads comes first, in one cache line.
+    bool render_state = true;
+    Node* parent = nullptr;
+    std::vector<Node*> children;
     int id = 0;
     std::string name;
     int ref_count = 0;
     Thread thread;
     std::vector<NODE_TYPE> types;
-    Node* parent = nullptr;
-    std::vector<Node*> children;
     int layer = 0;
     int renderer_id = 0;
     void* user_data = nullptr;
-    bool render_state = true;
 };
 
 namespace {

@@ -12,7 +12,14 @@
 namespace morva {
 
 struct Object::ObjectData {
+    // What a draw reads comes first, in one cache line: the list's first
+    // material is kept beside it so that a draw need not reach the list's
+    // storage.
     Tripod tripod;
+    bool display_tripod = false;
+    bool use_fixed_mvp_matrices = true;
+    Material* first_material = nullptr;
+    std::vector<Material*> materials;
     bool build_needed = true;
     mat4 projection_matrix;
     mat4 view_matrix;
@@ -20,9 +27,6 @@ struct Object::ObjectData {
     mat4 absolute_transform;
     GpuProgram* gpu_program = nullptr;
     vec4 tripod_size{2.0f, 2.0f, 2.0f, 1.0f};
-    bool display_tripod = false;
-    bool use_fixed_mvp_matrices = true;
-    std::vector<Material*> materials;
     vec4 bounding_sphere_center{0.0f, 0.0f, 0.0f, 1.0f};
     float bounding_sphere_radius = 0.0f;
     bool use_inscribed_sphere = false;
@@ -48,6 +52,19 @@ template <class Draw> void with_programs_off(Renderer* renderer, Draw draw)
 void render_flat_line(Renderer* renderer, float x0, float z0, float x1, float z1, const vec4& color)
 {
     renderer->render_line(vec4(x0, 0.0f, z0, 1.0f), color, vec4(x1, 0.0f, z1, 1.0f), color);
+}
+
+// The object's transform composed with its ancestors'. Only objects carry
+// a transform: a plain node or a resource above the object ends the chain
+// instead of being read as something it is not.
+mat4 chained_transform(Object* object)
+{
+    mat4 result = object->get_transform();
+    for (Node* parent = object->get_parent(); parent && parent->is_type_of(NODE_TYPE_OBJECT);
+         parent = parent->get_parent()) {
+        result = static_cast<Object*>(parent)->get_transform() * result;
+    }
+    return result;
 }
 
 } // namespace
@@ -160,7 +177,8 @@ void Object::render_apply_automatic_uniforms(Renderer* renderer, GpuProgramData*
     if (!renderer) {
         return;
     }
-    const mat4 model = get_absolute_transform();
+    // Not kept in the object: a draw need not write to it.
+    const mat4 model = chained_transform(this);
     mat4& projection = renderer->get_projection_matrix();
     mat4& view = renderer->get_view_matrix();
     mat4 model_view = view * model;
@@ -276,6 +294,7 @@ int Object::add_material(Material* material, Node* node)
     }
     if (!get_material(material->get_id())) {
         m_data->materials.push_back(material);
+        m_data->first_material = m_data->materials.front();
         material->add_ref();
     }
     for_each_object_child(node, [material](Object* o) { o->add_material(material, o); });
@@ -290,6 +309,7 @@ int Object::remove_material(Material* material, Node*)
             continue;
         }
         list.erase(list.begin() + static_cast<long>(i));
+        m_data->first_material = list.empty() ? nullptr : list.front();
         material->release(nullptr, nullptr);
         return 1;
     }
@@ -352,15 +372,8 @@ mat4 Object::get_transform() { return m_data->tripod.get_transform(); }
 
 mat4 Object::get_absolute_transform()
 {
-    mat4 result = get_transform();
-    // Only objects carry a transform: a plain node or a resource above the
-    // object ends the chain instead of being read as something it is not.
-    for (Node* parent = get_parent(); parent && parent->is_type_of(NODE_TYPE_OBJECT);
-         parent = parent->get_parent()) {
-        result = static_cast<Object*>(parent)->get_transform() * result;
-    }
-    m_data->absolute_transform = result;
-    return result;
+    m_data->absolute_transform = chained_transform(this);
+    return m_data->absolute_transform;
 }
 
 float* Object::get_absolute_transform_float_ptr()
@@ -493,6 +506,9 @@ unsigned long Object::get_num_materials() const
 
 Material* Object::get_material_by_index(unsigned long index) const
 {
+    if (index == 0) {
+        return m_data->first_material;
+    }
     return index < m_data->materials.size() ? m_data->materials[index] : nullptr;
 }
 
@@ -524,6 +540,7 @@ void Object::remove_all_materials(Renderer* renderer, Node* node)
     // Emptied first: a release may reach back into this object.
     std::vector<Material*> released;
     released.swap(m_data->materials);
+    m_data->first_material = nullptr;
     for (Material* material : released) {
         material->release(renderer, nullptr);
     }

@@ -3,6 +3,9 @@
 namespace morva {
 
 struct Tripod::TripodData {
+    // Every draw reads these two; the rest only when the transform changes.
+    bool transform_dirty = true;
+    mat4 transform;
     quat orientation;
     quat rotation_x;
     quat rotation_y;
@@ -10,8 +13,6 @@ struct Tripod::TripodData {
     vec4 euler{0.0f, 0.0f, 0.0f, 1.0f};
     vec4 position{0.0f, 0.0f, 0.0f, 1.0f};
     vec4 scale{1.0f, 1.0f, 1.0f, 1.0f};
-    mat4 transform;
-    bool transform_dirty = true;
     bool euler_dirty = true;
     mat4 translation_matrix;
     mat4 scale_matrix;

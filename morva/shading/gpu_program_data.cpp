@@ -311,28 +311,6 @@ GpuProgramUniform* GpuProgramData::auto_uniform(AUTO_UNIFORM slot)
     return uniform;
 }
 
-bool GpuProgramData::wants_auto_uniform(AUTO_UNIFORM slot)
-{
-    const GpuProgramUniform* uniform = auto_uniform(slot);
-    return uniform && !(uniform->located && uniform->location < 0);
-}
-
-void GpuProgramData::set_auto_uniform(AUTO_UNIFORM slot, const mat4& value)
-{
-    if (GpuProgramUniform* uniform = auto_uniform(slot)) {
-        uniform->value_mat4 = value;
-        uniform->dirty = true;
-    }
-}
-
-void GpuProgramData::set_auto_uniform(AUTO_UNIFORM slot, const vec4& value)
-{
-    if (GpuProgramUniform* uniform = auto_uniform(slot)) {
-        uniform->value_f = value;
-        uniform->dirty = true;
-    }
-}
-
 bool GpuProgramData::set_model_matrix_uniform_name(const char* name)
 {
     return set_auto_uniform_name(AUTO_UNIFORM_MODEL, name);

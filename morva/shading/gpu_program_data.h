@@ -202,9 +202,26 @@ public:
     // draw. wants_auto_uniform() is false when the name is off or when the
     // program was found, since its last link, not to have the uniform: its
     // value need not even be computed then.
-    bool wants_auto_uniform(AUTO_UNIFORM slot);
-    void set_auto_uniform(AUTO_UNIFORM slot, const mat4& value);
-    void set_auto_uniform(AUTO_UNIFORM slot, const vec4& value);
+    // Inline: a draw asks for every slot.
+    bool wants_auto_uniform(AUTO_UNIFORM slot)
+    {
+        const GpuProgramUniform* uniform = known_auto_uniform(slot);
+        return uniform && !(uniform->located && uniform->location < 0);
+    }
+    void set_auto_uniform(AUTO_UNIFORM slot, const mat4& value)
+    {
+        if (GpuProgramUniform* uniform = known_auto_uniform(slot)) {
+            uniform->value_mat4 = value;
+            uniform->dirty = true;
+        }
+    }
+    void set_auto_uniform(AUTO_UNIFORM slot, const vec4& value)
+    {
+        if (GpuProgramUniform* uniform = known_auto_uniform(slot)) {
+            uniform->value_f = value;
+            uniform->dirty = true;
+        }
+    }
 
     // Automatic attribute names, index 0 to 15 = generic attribute slot.
     // A change makes the next activation bind the slot and relink.
@@ -295,6 +312,11 @@ private:
     bool set_auto_uniform_name(int slot, const char* name);
     const char* get_auto_uniform_name(int slot) const;
     GpuProgramUniform* auto_uniform(AUTO_UNIFORM slot);
+    GpuProgramUniform* known_auto_uniform(AUTO_UNIFORM slot)
+    {
+        const bool in_range = slot >= 0 && slot < kAutoUniformCount;
+        return in_range && m_auto_uniforms[slot] ? m_auto_uniforms[slot] : auto_uniform(slot);
+    }
 
     char* m_sources[kGpuShaderTypeCount] = {};
     char* m_shader_info_logs[kGpuShaderTypeCount] = {};

@@ -272,6 +272,39 @@ TEST(ObjectMaterials, AddKeepsOneEntryAndOneReferencePerMaterial)
     m->release(nullptr, nullptr);
 }
 
+// The first material is what a mesh draws with: it must follow every change
+// of the list, whichever end the change is made at.
+TEST(ObjectMaterials, TheFirstMaterialFollowsEveryChangeOfTheList)
+{
+    Material* a = new Material;
+    Material* b = new Material;
+    a->add_ref();
+    b->add_ref();
+    Object o;
+    EXPECT_EQ(o.get_material_by_index(0), nullptr);
+    o.add_material(a, nullptr);
+    o.add_material(b, nullptr);
+    EXPECT_EQ(o.get_material_by_index(0), a);
+    EXPECT_EQ(o.get_material_by_index(1), b);
+    o.remove_material(b, nullptr);
+    EXPECT_EQ(o.get_material_by_index(0), a);
+    o.add_material(b, nullptr);
+    o.remove_material(a, nullptr);
+    EXPECT_EQ(o.get_material_by_index(0), b);
+    o.remove_material(b, nullptr);
+    EXPECT_EQ(o.get_material_by_index(0), nullptr);
+    o.add_material(b, nullptr);
+    o.add_material(a, nullptr);
+    EXPECT_EQ(o.get_material_by_index(0), b);
+    o.remove_all_materials(nullptr, nullptr);
+    EXPECT_EQ(o.get_material_by_index(0), nullptr);
+    o.add_material(a, nullptr);
+    EXPECT_EQ(o.get_material_by_index(0), a);
+    o.remove_all_materials(nullptr, nullptr);
+    a->release(nullptr, nullptr);
+    b->release(nullptr, nullptr);
+}
+
 TEST(ObjectMaterials, PropagationReachesObjectChildrenOnly)
 {
     Object* root = new Object;
