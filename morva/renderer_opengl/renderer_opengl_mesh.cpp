@@ -25,6 +25,17 @@ MeshGl mesh_gl(RendererOpenGL* renderer, const MORVA_Renderer_OpenGL_Func* gl,
         renderer};
 }
 
+// The vertex array object is made with the buffers rather than at the first
+// draw: the driver then keeps a mesh's objects together, and a frame of many
+// meshes draws measurably faster. Meshes whose layout waits for the
+// program (attributes a program names) or for instances keep making it at
+// their first draw.
+bool vertex_array_made_at_upload(const MeshData* data)
+{
+    return data->use_generic_vertex_attribs && !data->vertex_array_id && data->num_user_attribs == 0 &&
+           data->num_instances == 0;
+}
+
 } // namespace
 
 int RendererOpenGL::vertex_buffer_prepare(MeshData* data) { return mesh_prepare(data, false); }
@@ -95,6 +106,10 @@ int RendererOpenGL::vertex_buffer_upload(MeshData* data)
     MeshBufferLayout layout;
     mesh_buffer_layout(data, &layout);
     const bool uploaded = mesh_prepare_buffers(m, data, layout, false);
+    if (uploaded && vertex_arrays && vertex_array_made_at_upload(data)) {
+        vertex_buffer_prepare_gl3(m, data);
+        m_gl->glBindVertexArray(0);
+    }
     m_gl->glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(array_buffer));
     m_gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(element_buffer));
     if (vertex_array) {

@@ -270,6 +270,8 @@ TEST_F(DrawStateTest, MeshInitUploadsAheadOfTheFirstDrawAndLeavesTheHostsBinding
     const MeshData* data = early->get_mesh_data();
     EXPECT_NE(data->vertex_buffer_id, 0u);
     EXPECT_NE(data->index_buffer_id, 0u);
+    // Its vertex array is made with the buffers, the host's left bound.
+    EXPECT_NE(data->vertex_array_id, 0u);
     EXPECT_EQ(get_int(GL_VERTEX_ARRAY_BINDING), static_cast<GLint>(host_array));
     EXPECT_EQ(get_int(GL_ELEMENT_ARRAY_BUFFER_BINDING), static_cast<GLint>(host_buffers[0]));
     EXPECT_EQ(get_int(GL_ARRAY_BUFFER_BINDING), static_cast<GLint>(host_buffers[1]));
