@@ -7,7 +7,9 @@
 // ratio engine / raw. A second case draws 10,000 meshes sharing 10
 // materials, each with its own program, in mixed order, so that program
 // changes are measured too; the hand-written loop then changes program
-// only where the next object needs another one.
+// only where the next object needs another one. Each case also times the
+// hand-written loop on the engine meshes' own vertex arrays, which tells
+// the driver's placement of its objects apart from the engine's work.
 #include <morva/morva.h>
 
 #include "bench_window.h"
@@ -73,6 +75,10 @@ struct RawScene {
     std::vector<GLuint> vaos;
     std::vector<GLuint> buffers;
     std::vector<mat4> models;
+    // Drawn from instead of `vaos` when set: the engine meshes' own vertex
+    // arrays and index type.
+    std::vector<GLuint> engine_vaos;
+    GLenum engine_index_type = GL_UNSIGNED_SHORT;
 };
 
 GLuint compile(GLenum type, const char* text)
@@ -124,20 +130,22 @@ void build_raw(RawScene& raw, size_t n, size_t states)
 // What a hand-written renderer does per object: change program when the
 // object needs another, bind its vertex array, send its model-view-
 // projection, draw.
-double raw_frame(const RawScene& raw, const mat4& view_projection)
+double raw_frame(const RawScene& raw, const mat4& view_projection, bool on_engine_arrays = false)
 {
+    const std::vector<GLuint>& vaos = on_engine_arrays ? raw.engine_vaos : raw.vaos;
+    const GLenum index_type = on_engine_arrays ? raw.engine_index_type : GLenum(GL_UNSIGNED_INT);
     const auto start = Clock::now();
     size_t current = raw.programs.size();
-    for (size_t i = 0; i < raw.vaos.size(); ++i) {
+    for (size_t i = 0; i < vaos.size(); ++i) {
         const size_t p = raw.program_of[i];
         if (p != current) {
             glUseProgram(raw.programs[p]);
             current = p;
         }
         const mat4 mvp = view_projection * raw.models[i];
-        glBindVertexArray(raw.vaos[i]);
+        glBindVertexArray(vaos[i]);
         glUniformMatrix4fv(raw.mvp_locations[p], 1, GL_FALSE, mvp.m);
-        glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
+        glDrawElements(GL_TRIANGLES, 3, index_type, nullptr);
     }
     glBindVertexArray(0);
     glUseProgram(0);
@@ -179,15 +187,33 @@ void run(Renderer* renderer, const std::vector<Material*>& materials, Camera* ca
         engine_frame(renderer, camera, meshes);
         raw_frame(raw, view_projection);
     }
-    std::vector<double> engine, hand;
+    // The same hand-written loop also draws from the engine meshes' vertex
+    // arrays: how much of the gap is where the driver placed the objects it
+    // reads per draw, rather than the engine's own work.
+    for (Mesh* mesh : meshes) {
+        const MeshData* data = mesh->get_mesh_data();
+        raw.engine_vaos.push_back(data->vertex_array_id);
+        raw.engine_index_type = data->index_width == 16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+    }
+    // Each timed frame follows one that drew from other objects, as the
+    // engine and the hand-written loop alternate: a frame is never timed
+    // on objects the frame before it left warm.
+    std::vector<double> engine, hand, borrowed;
     for (int round = 0; round < 15; ++round) {
         engine.push_back(engine_frame(renderer, camera, meshes));
+        hand.push_back(raw_frame(raw, view_projection));
+        borrowed.push_back(raw_frame(raw, view_projection, true));
         hand.push_back(raw_frame(raw, view_projection));
     }
     const double e = median(engine) / static_cast<double>(n);
     const double r = median(hand) / static_cast<double>(n);
+    const double b = median(borrowed) / static_cast<double>(n);
     printf("N = %6zu, %2zu programs   engine %8.1f ns/draw   raw GL %8.1f ns/draw   ratio %.2f\n", n,
            materials.size(), e, r, e / r);
+    printf("             raw GL on the engine's vertex arrays %8.1f ns/draw   engine / that %.2f   that / "
+           "raw GL "
+           "%.2f\n",
+           b, e / b, b / r);
 
     for (Mesh* mesh : meshes)
         mesh->release(renderer, nullptr);
