@@ -210,9 +210,7 @@ void run(Renderer* renderer, const std::vector<Material*>& materials, Camera* ca
     const double b = median(borrowed) / static_cast<double>(n);
     printf("N = %6zu, %2zu programs   engine %8.1f ns/draw   raw GL %8.1f ns/draw   ratio %.2f\n", n,
            materials.size(), e, r, e / r);
-    printf("             raw GL on the engine's vertex arrays %8.1f ns/draw   engine / that %.2f   that / "
-           "raw GL "
-           "%.2f\n",
+    printf("                  raw GL on engine arrays %8.1f ns/draw   engine / that %.2f   that / raw %.2f\n",
            b, e / b, b / r);
 
     for (Mesh* mesh : meshes)

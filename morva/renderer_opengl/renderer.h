@@ -129,9 +129,10 @@ public:
     virtual int vertex_buffer_draw_with_shader_effect(MeshData* data, GpuProgramData* program) = 0;
     virtual int vertex_buffer_finish(MeshData* data) = 0;
     // Creates and fills the mesh's driver buffers ahead of its first draw
-    // (a scene loading its meshes); the host's buffer and vertex array
-    // bindings stay as they were. 0 when nothing could be uploaded: the
-    // first prepare then does it.
+    // (a scene loading its meshes), and its vertex array object where the
+    // layout does not wait for a program's attribute names or for instances;
+    // the host's buffer and vertex array bindings stay as they were. 0 when
+    // nothing could be uploaded: the first prepare then does it.
     virtual int vertex_buffer_upload(MeshData*) { return 0; }
     virtual int vertex_buffer_kill(MeshData* data) = 0;
     virtual int vertex_buffer_resize(MeshData* data) = 0;
