@@ -600,9 +600,10 @@ bool RendererOpenGL::gpu_program_update_instancing_vertex_attrib_locations_mesh(
 
 namespace {
 
-// User attribute arrays i take the locations of "morva_Attrib<i>".
+// User attribute arrays i take the locations of "morva_Attrib<i>";
+// `moved` tells whether any location is not what it was.
 int update_user_attrib_locations(RendererOpenGL& renderer, GpuProgramData* data, VertexAttribArray* arrays,
-                                 size_t count, bool present)
+                                 size_t count, bool present, bool* moved = nullptr)
 {
     if (!data || !arrays || count == 0)
         return 0;
@@ -611,7 +612,10 @@ int update_user_attrib_locations(RendererOpenGL& renderer, GpuProgramData* data,
     for (size_t i = 0; i < count; ++i) {
         char name[kUserAttribNameSize];
         std::snprintf(name, sizeof(name), "morva_Attrib%zu", i);
-        arrays[i].location = renderer.gpu_program_get_vertex_attrib_location(data, name);
+        const int location = renderer.gpu_program_get_vertex_attrib_location(data, name);
+        if (moved && location != arrays[i].location)
+            *moved = true;
+        arrays[i].location = location;
     }
     return 1;
 }
@@ -622,8 +626,21 @@ int RendererOpenGL::gpu_program_update_user_vertex_attrib_locations_mesh(GpuProg
 {
     if (!mesh)
         return 0;
-    return update_user_attrib_locations(*this, data, mesh->user_attribs, mesh->num_user_attribs,
-                                        mesh->user_attribs_present);
+    bool moved = false;
+    const int updated = update_user_attrib_locations(*this, data, mesh->user_attribs, mesh->num_user_attribs,
+                                                     mesh->user_attribs_present, &moved);
+    // The mesh's vertex array object records the attribute pointers at the
+    // locations of the program it was made for: a program that reads them
+    // elsewhere needs one made again.
+    if (moved && mesh->vertex_array_id && m_gl->glDeleteVertexArrays && gl_context_current()) {
+        if (mesh->vertex_array_id == m_ctx.deferred_vertex_array ||
+            mesh->vertex_array_id == m_ctx.mesh_vertex_array)
+            flush_deferred_vertex_array();
+        m_gl->glDeleteVertexArrays(1, &mesh->vertex_array_id);
+        mesh->vertex_array_id = 0;
+        mesh->vertex_array_element_buffer_id = 0;
+    }
+    return updated;
 }
 
 int RendererOpenGL::gpu_program_update_user_vertex_attrib_locations_polyline(GpuProgramData* data,

@@ -303,6 +303,42 @@ TEST_F(DrawStateTest, MeshInitUploadsAheadOfTheFirstDrawAndLeavesTheHostsBinding
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// A program that reads a mesh's own attribute at `location` and shows it.
+std::string user_attribute_program(int location)
+{
+    const std::string at = std::to_string(location);
+    return "[Vertex_Shader]\n#version 330\nin vec4 morva_Position;\nlayout(location = " + at +
+           ") in vec4 morva_Attrib0;\nuniform mat4 morva_ModelViewProjectionMatrix;\nout vec4 shown;\n"
+           "void main() { shown = morva_Attrib0; gl_Position = morva_ModelViewProjectionMatrix * "
+           "morva_Position; }\n"
+           "[Pixel_Shader]\n#version 330\nin vec4 shown;\nout vec4 color;\nvoid main() { color = shown; }\n";
+}
+
+// Programs place a mesh's own attributes where their linker or their text
+// says: a mesh drawn with one program and then another must feed each the
+// attribute where that program reads it.
+TEST_F(DrawStateTest, OwnAttributesFollowEachProgramsLocations)
+{
+    GpuProgram* low = program(user_attribute_program(6), "attribute at 6");
+    GpuProgram* high = program(user_attribute_program(9), "attribute at 9");
+    Mesh* mesh = quad(low, 0.0f);
+    ASSERT_EQ(mesh->alloc_user_vertex_attribs(1), 1);
+    for (unsigned long v = 0; v < 4; ++v) {
+        mesh->set_user_vertex_attrib(0, v, vec4(1.0f, 1.0f, 0.0f, 1.0f));
+    }
+    mesh->init(renderer(), nullptr);
+    Material* material = mesh->get_material_by_index(0);
+    for (GpuProgram* p : {low, high, low}) {
+        SCOPED_TRACE(p->get_name());
+        material->set_gpu_program(p);
+        begin_frame();
+        mesh->render(renderer(), nullptr);
+        renderer()->finish_pipeline();
+        EXPECT_TRUE(pixel_near(read_pixel(32, 32), kYellow, 1));
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 // A material's texture stays bound after its draw: the next draw with the
 // same texture draws with it, a draw whose material binds none there sees
 // the unit empty, and the unit is empty once the frame is shown.
