@@ -1,39 +1,20 @@
 #include <morva/core/kernel.h>
 
-#include <morva/shading/texture.h>
 #include <morva/shading/texture_mgr.h>
 
 namespace morva {
 
-namespace {
-
-// A texture that could not take the target's picture is no texture at all.
-Texture* release_unusable(Texture* texture)
-{
-    TextureMgr::get()->release_texture(nullptr, texture, nullptr);
-    return nullptr;
-}
-
-} // namespace
+// The texture manager makes them: a texture that could not take the
+// target's picture is released there, and null comes back.
 
 Texture* Kernel::create_color_texture_from_render_target(RenderTarget* rt, unsigned long index)
 {
-    if (!rt)
-        return nullptr;
-    Texture* texture = TextureMgr::get()->create_texture();
-    if (texture && !texture->init_color_texture_from_render_target(rt, index))
-        return release_unusable(texture);
-    return texture;
+    return TextureMgr::get()->create_color_texture_from_render_target(rt, static_cast<size_t>(index));
 }
 
 Texture* Kernel::create_depth_texture_from_render_target(RenderTarget* rt)
 {
-    if (!rt)
-        return nullptr;
-    Texture* texture = TextureMgr::get()->create_texture();
-    if (texture && !texture->init_depth_texture_from_render_target(rt))
-        return release_unusable(texture);
-    return texture;
+    return TextureMgr::get()->create_depth_texture_from_render_target(rt);
 }
 
 } // namespace morva
