@@ -440,10 +440,15 @@ protected:
     void flush_deferred_program();
     void flush_deferred_matrices();
     void flush_deferred_vertex_array();
+    // Only when what the renderer left bound is this mesh's.
+    void flush_deferred_vertex_array_of(const MeshData* data);
     void flush_deferred_for_draw();
     void flush_left_textures();
     void flush_left_texture(size_t unit);
     int mesh_prepare(MeshData* data, bool separate_variant);
+    // Deletes the mesh's vertex array object (unbinding it first when the
+    // renderer left it bound); the next prepare makes a new one.
+    void mesh_drop_vertex_array(MeshData* data);
 
     // Held by pointer so that this header needs no OpenGL header.
     MORVA_Renderer_OpenGL_Func* m_gl;

@@ -170,15 +170,27 @@ int RendererOpenGL::vertex_buffer_kill(MeshData* data)
     if (!data->check_thread() || !check_thread()) {
         return 0;
     }
-    if (data->vertex_array_id && (data->vertex_array_id == m_ctx.deferred_vertex_array ||
-                                  data->vertex_array_id == m_ctx.mesh_vertex_array)) {
-        flush_deferred_vertex_array();
-    }
+    flush_deferred_vertex_array_of(data);
     const MeshGl m = mesh_gl(this, m_gl, m_data, m_forced_usage_vertex, m_forced_usage_index, getid());
     if (data->use_generic_vertex_attribs) {
         return vertex_buffer_kill_gl3(m, data);
     }
     return vertex_buffer_kill_gl2(m, data);
+}
+
+void RendererOpenGL::flush_deferred_vertex_array_of(const MeshData* data)
+{
+    if (data->vertex_array_id && (data->vertex_array_id == m_ctx.deferred_vertex_array ||
+                                  data->vertex_array_id == m_ctx.mesh_vertex_array)) {
+        flush_deferred_vertex_array();
+    }
+}
+
+void RendererOpenGL::mesh_drop_vertex_array(MeshData* data)
+{
+    flush_deferred_vertex_array_of(data);
+    mesh_delete_vertex_array(
+        mesh_gl(this, m_gl, m_data, m_forced_usage_vertex, m_forced_usage_index, getid()), data);
 }
 
 int RendererOpenGL::vertex_buffer_resize(MeshData* data)

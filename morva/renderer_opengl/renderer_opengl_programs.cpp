@@ -632,14 +632,8 @@ int RendererOpenGL::gpu_program_update_user_vertex_attrib_locations_mesh(GpuProg
     // The mesh's vertex array object records the attribute pointers at the
     // locations of the program it was made for: a program that reads them
     // elsewhere needs one made again.
-    if (moved && mesh->vertex_array_id && m_gl->glDeleteVertexArrays && gl_context_current()) {
-        if (mesh->vertex_array_id == m_ctx.deferred_vertex_array ||
-            mesh->vertex_array_id == m_ctx.mesh_vertex_array)
-            flush_deferred_vertex_array();
-        m_gl->glDeleteVertexArrays(1, &mesh->vertex_array_id);
-        mesh->vertex_array_id = 0;
-        mesh->vertex_array_element_buffer_id = 0;
-    }
+    if (moved && mesh->vertex_array_id && gl_context_current())
+        mesh_drop_vertex_array(mesh);
     return updated;
 }
 

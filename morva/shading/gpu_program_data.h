@@ -201,8 +201,8 @@ public:
     // changes or the recorded list is dropped, so no names are compared per
     // draw. wants_auto_uniform() is false when the name is off or when the
     // program was found, since its last link, not to have the uniform: its
-    // value need not even be computed then.
-    // Inline: a draw asks for every slot.
+    // value need not even be computed then. Inline, as a draw asks for
+    // every slot.
     bool wants_auto_uniform(AUTO_UNIFORM slot)
     {
         const GpuProgramUniform* uniform = known_auto_uniform(slot);

@@ -1,8 +1,8 @@
 // Replays fuzz inputs through a fuzz target without libFuzzer: every file
 // named on the command line, and every file directly inside each directory
-// named, goes once through LLVMFuzzerTestOneInput, in name order. Built
-// beside each target by the test tree, so that the seed inputs and the
-// inputs that once crashed or hung a target run in every test build.
+// named, goes once through LLVMFuzzerTestOneInput, in name order. Linked
+// with each target in every test build, so that its corpus and the inputs
+// that once crashed or hung it keep running without clang.
 //
 //   <target>_replay <file or directory>...
 //
