@@ -9,7 +9,11 @@
 // changes are measured too; the hand-written loop then changes program
 // only where the next object needs another one. Each case also times the
 // hand-written loop on the engine meshes' own vertex arrays, which tells
-// the driver's placement of its objects apart from the engine's work.
+// the driver's placement of its objects apart from the engine's work, and
+// a floor: the least any engine keeping these meshes could do, that loop
+// reading each mesh's vertex array, transform and program from the
+// engine's records and asking the driver, as the engine must before each
+// draw, whether a context is current and which program is.
 #include <morva/morva.h>
 
 #include "bench_window.h"
@@ -153,6 +157,36 @@ double raw_frame(const RawScene& raw, const mat4& view_projection, bool on_engin
     return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
 }
 
+// The floor: per mesh, what the engine's records say and the two driver
+// checks, then the calls of the hand-written loop. The model-view-projection
+// location of each program, by program name, is looked up once.
+double floor_frame(Renderer* renderer, Camera* camera, const std::vector<Mesh*>& meshes,
+                   const std::vector<GLint>& mvp_location_of)
+{
+    const auto start = Clock::now();
+    camera->bind(renderer, true, false, true, true, false);
+    const mat4 view_projection = renderer->get_projection_matrix() * renderer->get_view_matrix();
+    for (Mesh* mesh : meshes) {
+        if (!glGetString(GL_VERSION))
+            continue;
+        const GpuProgramData* program = mesh->get_material_by_index(0)->get_gpu_program()->get_data_ptr();
+        GLint current = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+        if (GLuint(current) != program->program_id)
+            glUseProgram(program->program_id);
+        const mat4 mvp = view_projection * *mesh->get_tripod()->get_transform_mat4_ptr();
+        const MeshData* data = mesh->get_mesh_data();
+        glBindVertexArray(data->vertex_array_id);
+        glUniformMatrix4fv(mvp_location_of[program->program_id], 1, GL_FALSE, mvp.m);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(data->num_faces * 3),
+                       data->index_width == 16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, nullptr);
+    }
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glFinish();
+    return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+}
+
 double engine_frame(Renderer* renderer, Camera* camera, const std::vector<Mesh*>& meshes)
 {
     const auto start = Clock::now();
@@ -195,23 +229,36 @@ void run(Renderer* renderer, const std::vector<Material*>& materials, Camera* ca
         raw.engine_vaos.push_back(data->vertex_array_id);
         raw.engine_index_type = data->index_width == 16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
     }
+    // Linked by the warm-up frames.
+    std::vector<GLint> mvp_location_of;
+    for (const Material* material : materials) {
+        const GLuint program = material->get_gpu_program()->get_data_ptr()->program_id;
+        mvp_location_of.resize(std::max<size_t>(mvp_location_of.size(), program + 1), -1);
+        mvp_location_of[program] = glGetUniformLocation(program, "morva_ModelViewProjectionMatrix");
+    }
     // Each timed frame follows one that drew from other objects, as the
     // engine and the hand-written loop alternate: a frame is never timed
     // on objects the frame before it left warm.
-    std::vector<double> engine, hand, borrowed;
+    std::vector<double> engine, hand, borrowed, least;
     for (int round = 0; round < 15; ++round) {
         engine.push_back(engine_frame(renderer, camera, meshes));
         hand.push_back(raw_frame(raw, view_projection));
         borrowed.push_back(raw_frame(raw, view_projection, true));
         hand.push_back(raw_frame(raw, view_projection));
+        least.push_back(floor_frame(renderer, camera, meshes, mvp_location_of));
+        hand.push_back(raw_frame(raw, view_projection));
     }
     const double e = median(engine) / static_cast<double>(n);
     const double r = median(hand) / static_cast<double>(n);
     const double b = median(borrowed) / static_cast<double>(n);
+    const double f = median(least) / static_cast<double>(n);
     printf("N = %6zu, %2zu programs   engine %8.1f ns/draw   raw GL %8.1f ns/draw   ratio %.2f\n", n,
            materials.size(), e, r, e / r);
     printf("                  raw GL on engine arrays %8.1f ns/draw   engine / that %.2f   that / raw %.2f\n",
            b, e / b, b / r);
+    printf(
+        "                  floor on engine records %8.1f ns/draw   engine / floor %.2f  floor / raw %.2f\n",
+        f, e / f, f / r);
 
     for (Mesh* mesh : meshes)
         mesh->release(renderer, nullptr);

@@ -2,16 +2,27 @@
 
 #include <morva/core/internal/log_line.h>
 #include <morva/core/log.h>
+#include <morva/geometry/mesh_box.h>
+#include <morva/geometry/mesh_cylinder.h>
 #include <morva/geometry/mesh_data_32.h>
 #include <morva/geometry/mesh_data_64.h>
 #include <morva/geometry/mesh_data_physx_cloth.h>
+#include <morva/geometry/mesh_ellipse.h>
+#include <morva/geometry/mesh_plane.h>
+#include <morva/geometry/mesh_quad.h>
+#include <morva/geometry/mesh_sphere.h>
+#include <morva/geometry/mesh_terrain.h>
+#include <morva/geometry/mesh_torus.h>
+#include <morva/geometry/mesh_triangle.h>
 #include <morva/renderer_opengl/renderer.h>
+#include <morva/shading/gpu_program.h>
 #include <morva/shading/gpu_program_data.h>
 #include <morva/shading/material.h>
 
 #include <cmath>
 #include <new>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -120,9 +131,46 @@ void Mesh::_render(Renderer* renderer)
     Material* material = m_mesh_data->current_subset
                              ? get_material(static_cast<int>(m_mesh_data->current_subset->material_id))
                              : get_material_by_index(0);
-    render_geometry_with_material(renderer, material);
+    if (!render_direct(renderer, material)) {
+        render_geometry_with_material(renderer, material);
+    }
     // Debug grid and tripod, when asked for, over the mesh.
     Object::_render(renderer);
+}
+
+// Most draws of a frame are a mesh with a program and nothing else: the
+// general path's bind, uniforms, prepare, draw, finish and unbind then come
+// down to one renderer call, with the same left on the driver. Textures and
+// fixed-function colours keep the general path.
+bool Mesh::render_direct(Renderer* renderer, Material* material)
+{
+    if (!material || material->get_num_textures() > 0 || material->get_use_fixed_material_colors_state()) {
+        return false;
+    }
+    GpuProgram* program = material->get_gpu_program();
+    if (!program || !draws_with_mesh_steps()) {
+        return false;
+    }
+    GpuProgramData* data = program->get_data_ptr();
+    render_apply_automatic_uniforms(renderer, data, get_use_fixed_mvp_matrices_state());
+    return renderer->vertex_buffer_render_with_program(m_mesh_data, data) != 0;
+}
+
+// The engine's own mesh classes draw with the steps above; a host's class
+// may override any of them (its geometry steps, its automatic uniforms) and
+// keeps the general path, which calls them.
+bool Mesh::draws_with_mesh_steps()
+{
+    if (m_mesh_steps < 0) {
+        const std::type_info& type = typeid(*this);
+        const bool own = type == typeid(Mesh) || type == typeid(MeshBox) || type == typeid(MeshCylinder) ||
+                         type == typeid(MeshEllipse) || type == typeid(MeshPlane) ||
+                         type == typeid(MeshQuad) || type == typeid(MeshQuadHud) ||
+                         type == typeid(MeshSphere) || type == typeid(MeshTerrain) ||
+                         type == typeid(MeshTorus) || type == typeid(MeshTriangle);
+        m_mesh_steps = own ? 1 : 0;
+    }
+    return m_mesh_steps == 1;
 }
 
 int Mesh::get_renderer_id() { return m_mesh_data ? m_mesh_data->renderer_id : Object::get_renderer_id(); }

@@ -192,9 +192,17 @@ public:
 private:
     // Writes one attribute of staged vertex `index`; 0 when there is none.
     int _user_geometry_set(unsigned long index, const vec4& value, vec4 Vertex::*field);
+    // A draw with `material` in one renderer call; false, with the
+    // material's program and the mesh's buffers untouched, when the general
+    // path must draw it.
+    bool render_direct(Renderer* renderer, Material* material);
+    bool draws_with_mesh_steps();
 
     MeshData* m_mesh_data = nullptr;
     MeshBuildUserGeometryData* m_user_geometry = nullptr;
+    // Whether this object's class draws with Mesh's own steps: -1 until
+    // first asked.
+    signed char m_mesh_steps = -1;
 };
 
 } // namespace morva

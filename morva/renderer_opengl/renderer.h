@@ -134,6 +134,14 @@ public:
     // the host's buffer and vertex array bindings stay as they were. 0 when
     // nothing could be uploaded: the first prepare then does it.
     virtual int vertex_buffer_upload(MeshData*) { return 0; }
+    // One draw of a mesh with a program in a single call: the program made
+    // current with its pending uniforms, the mesh's buffers bound, drawn,
+    // and the same left on the driver as the separate calls would leave.
+    // Only for what needs nothing else: a built program that reads
+    // generic attributes, a mesh uploaded and without attributes of its own.
+    // 0, with nothing done, for anything else: the caller then takes the
+    // separate calls.
+    virtual int vertex_buffer_render_with_program(MeshData*, GpuProgramData*) { return 0; }
     virtual int vertex_buffer_kill(MeshData* data) = 0;
     virtual int vertex_buffer_resize(MeshData* data) = 0;
     virtual void force_buffer_object_usage(BUFFER_OBJECT_USAGE vertex_usage,

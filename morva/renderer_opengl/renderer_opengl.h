@@ -141,6 +141,7 @@ public:
     int vertex_buffer_prepare(MeshData* data) override;
     int vertex_buffer_prepare_separate_arrays(MeshData* data) override;
     int vertex_buffer_upload(MeshData* data) override;
+    int vertex_buffer_render_with_program(MeshData* data, GpuProgramData* program) override;
     void vertex_buffer_draw(MeshData* data) override;
     int vertex_buffer_draw_with_shader_effect(MeshData* data, GpuProgramData* program) override;
     int vertex_buffer_finish(MeshData* data) override;

@@ -3,6 +3,7 @@
 #include <morva/renderer_opengl/internal/gl_entry_points.h>
 #include <morva/renderer_opengl/internal/renderer_opengl_data.h>
 #include <morva/renderer_opengl/internal/renderer_opengl_mesh.h>
+#include <morva/shading/gpu_program_data.h>
 
 namespace morva {
 
@@ -73,6 +74,47 @@ int RendererOpenGL::mesh_prepare(MeshData* data, bool separate_variant)
     }
     return separate_variant ? vertex_buffer_prepare_separate_arrays_gl2(m, data)
                             : vertex_buffer_prepare_gl2(m, data);
+}
+
+int RendererOpenGL::vertex_buffer_render_with_program(MeshData* data, GpuProgramData* program)
+{
+    // What activation would have to link, attribute locations the mesh's
+    // own arrays would have to look up, and buffers or a vertex array
+    // object still to make all take the separate calls.
+    if (!data || !program || !program->program_id || !program->get_use_generic_vertex_attribs_state()) {
+        return 0;
+    }
+    const bool built = program->linked && !program->core_vertex_attrib_locations_pending &&
+                       !program->instancing_vertex_attrib_locations_pending;
+    if (!built || data->num_user_attribs != 0 || !m_gl->glUseProgram) {
+        return 0;
+    }
+    data->use_generic_vertex_attribs = true;
+    if (!gl_context_current() || !vertex_buffer_rebind_gl3(*m_gl, data)) {
+        return 0;
+    }
+    // As gpu_program_activate.
+    const unsigned int name = program->program_id;
+    m_ctx.active_program_name = name;
+    m_ctx.active_program = program;
+    m_ctx.deferred_program_name = 0;
+    if (!still_bound(GL_CURRENT_PROGRAM, name)) {
+        m_gl->glUseProgram(name);
+    }
+    gpu_program_bind_uniforms(program);
+    // As the prepare that found the vertex array object ready (bound above).
+    m_ctx.deferred_vertex_array = 0;
+    flush_deferred_for_draw();
+    vertex_buffer_draw_gl3(mesh_gl(this, m_gl, m_data, m_forced_usage_vertex, m_forced_usage_index, getid()),
+                           data);
+    // As the finish and the material's unbind between draws: the vertex
+    // array object and the program stay on the driver for the next draw.
+    m_ctx.deferred_vertex_array = data->vertex_array_id;
+    m_ctx.mesh_vertex_array = 0;
+    m_ctx.active_program_name = 0;
+    m_ctx.active_program = nullptr;
+    m_ctx.deferred_program_name = name;
+    return 1;
 }
 
 int RendererOpenGL::vertex_buffer_upload(MeshData* data)

@@ -47,6 +47,27 @@ std::string fixed_matrix_program(const char* colour)
            colour + "); }\n";
 }
 
+// A flat colour from the host's uniform `tint`.
+std::string tinted_program()
+{
+    return "[Vertex_Shader]\n#version 150\nin vec4 morva_Position;\n"
+           "uniform mat4 morva_ModelViewProjectionMatrix;\n"
+           "void main() { gl_Position = morva_ModelViewProjectionMatrix * morva_Position; }\n"
+           "[Pixel_Shader]\n#version 150\nuniform vec4 tint;\nout vec4 color;\nvoid main() { color = tint; "
+           "}\n";
+}
+
+// A host's mesh class: its own step must still be called when it draws.
+class CountingMesh : public Mesh {
+public:
+    void render_geometry_draw(Renderer* renderer) override
+    {
+        ++draws;
+        Mesh::render_geometry_draw(renderer);
+    }
+    int draws = 0;
+};
+
 class DrawStateTest : public GlTest {
 protected:
     void SetUp() override
@@ -76,10 +97,11 @@ protected:
         return p;
     }
 
-    // A unit quad drawn with `p` (none: fixed function, white) at x.
-    Mesh* quad(GpuProgram* p, float x)
+    // A unit quad drawn with `p` (none: fixed function, white) at x, in
+    // `mesh` when given.
+    Mesh* quad(GpuProgram* p, float x, Mesh* mesh = nullptr)
     {
-        Mesh* mesh = make_quad();
+        mesh = mesh ? fill_quad(mesh) : make_quad();
         mesh->add_ref();
         meshes.push_back(mesh);
         if (p) {
@@ -374,5 +396,68 @@ TEST_F(DrawStateTest, TextureLeftBoundIsUnboundWhereTheUnbindWouldHaveBeen)
     window()->display_framebuffer();
     EXPECT_EQ(get_int(GL_TEXTURE_BINDING_2D), 0);
     EXPECT_EQ(get_int(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A plain mesh with a program is drawn in one renderer call; a host's mesh
+// class goes through its steps. Frame after frame, with the host's uniform,
+// the vertices and the host's own bindings changing in between, both must
+// draw the same and leave the same on the driver.
+TEST_F(DrawStateTest, MeshDrawnInOneCallLeavesWhatItsStepsLeave)
+{
+    GpuProgram* tinted = program(tinted_program(), "tinted");
+    ASSERT_NE(tinted, nullptr);
+    Mesh* plain = quad(tinted, 1.0f);
+    auto* steps = new CountingMesh;
+    quad(tinted, -1.0f, steps);
+    const GLint program_id = static_cast<GLint>(tinted->get_data_ptr()->program_id);
+    const auto bind_vertex_array = gl_proc_as<PFNGLBINDVERTEXARRAYPROC>("glBindVertexArray");
+    const auto use_program = gl_proc_as<PFNGLUSEPROGRAMPROC>("glUseProgram");
+
+    struct Frame {
+        Rgba tint;
+        bool shrink;       // vertices moved to half size before the frame
+        bool host_between; // the host's program and vertex array between the draws
+    };
+    const Frame frames[] = {
+        {kGreen, false, false}, {kGreen, false, false}, {kRed, false, false},
+        {kRed, true, false},    {kGreen, false, true},
+    };
+    int frame_number = 0;
+    bool shrunk = false;
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(frame_number++);
+        tinted->set_uniform_4f(nullptr, "tint", f.tint.r / 255.0f, f.tint.g / 255.0f, f.tint.b / 255.0f,
+                               1.0f);
+        if (f.shrink) {
+            for (Mesh* mesh : {plain, static_cast<Mesh*>(steps)}) {
+                mesh->scale_vertices_position(vec4(0.5f, 0.5f, 1.0f, 1.0f), nullptr);
+            }
+            shrunk = true;
+        }
+        begin_frame();
+        for (Mesh* mesh : {plain, static_cast<Mesh*>(steps)}) {
+            if (f.host_between) {
+                use_program(0);
+                bind_vertex_array(0);
+            }
+            mesh->render(renderer(), nullptr);
+            EXPECT_EQ(get_int(GL_CURRENT_PROGRAM), program_id);
+            EXPECT_EQ(get_int(GL_VERTEX_ARRAY_BINDING),
+                      static_cast<GLint>(mesh->get_mesh_data()->vertex_array_id));
+            EXPECT_EQ(renderer()->gpu_program_get_active_program(), nullptr);
+        }
+        renderer()->finish_pipeline();
+        // Centres at window x 43 and 21; x 38 and 25 lie inside the full
+        // quads only.
+        EXPECT_TRUE(pixel_near(read_pixel(43, 32), f.tint, 1));
+        EXPECT_TRUE(pixel_near(read_pixel(21, 32), f.tint, 1));
+        EXPECT_TRUE(pixel_near(read_pixel(38, 32), shrunk ? kBackground : f.tint, 1));
+        EXPECT_TRUE(pixel_near(read_pixel(25, 32), shrunk ? kBackground : f.tint, 1));
+    }
+    EXPECT_EQ(steps->draws, 5);
+    window()->display_framebuffer();
+    EXPECT_EQ(get_int(GL_CURRENT_PROGRAM), 0);
+    EXPECT_EQ(get_int(GL_VERTEX_ARRAY_BINDING), 0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }

@@ -87,9 +87,10 @@ Texture* make_two_colour_texture(Renderer* renderer)
     return t;
 }
 
-Mesh* make_quad()
+Mesh* make_quad() { return fill_quad(new Mesh); }
+
+Mesh* fill_quad(Mesh* mesh)
 {
-    Mesh* mesh = new Mesh;
     mesh->alloc_vertex_data(4);
     mesh->alloc_face_data(2, false);
     const float xs[4] = {-0.5f, 0.5f, 0.5f, -0.5f};

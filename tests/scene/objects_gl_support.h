@@ -37,6 +37,8 @@ morva::Texture* make_two_colour_texture(morva::Renderer* renderer);
 // A 1 x 1 quad in the XY plane around the mesh origin, facing +Z, with
 // u running left to right.
 morva::Mesh* make_quad();
+// The same quad in a mesh of the caller's (class); returns it.
+morva::Mesh* fill_quad(morva::Mesh* mesh);
 
 // Camera at (0, 0, 5) looking at the origin, 60 degrees, square window.
 void setup_camera(morva::Camera& camera, int width, int height);
