@@ -10,6 +10,7 @@
 #include <morva/core/plugin.h>
 #include <morva/core/plugin_families.h>
 #include <morva/core/plugin_mgr.h>
+#include <morva/core/record_memory.h>
 #include <morva/core/resource.h>
 #include <morva/core/resource_mgr.h>
 #include <morva/core/thread.h>

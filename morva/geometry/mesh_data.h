@@ -1,5 +1,6 @@
 #pragma once
 
+#include <morva/core/record_memory.h>
 #include <morva/core/thread.h>
 #include <morva/geometry/mesh_data_layout.h>
 #include <morva/geometry/vertex.h>
@@ -20,7 +21,7 @@ namespace morva {
 // Vertices live either in one array per attribute (separate arrays) or in
 // one array of vertex records (interleaved). Writers raise the dirty flag
 // of what they changed; the renderer uploads what is dirty and clears it.
-class MeshData {
+class MeshData : public RecordMemory {
 public:
     MeshData();
     virtual ~MeshData();

@@ -9,7 +9,7 @@
 
 namespace morva {
 
-struct Node::NodeData {
+struct Node::NodeData : RecordMemory {
     // What a draw reads comes first, in one cache line.
     bool render_state = true;
     Node* parent = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <morva/core/record_memory.h>
 #include <morva/core/thread.h>
 #include <morva/scene/node_type.h>
 
@@ -14,7 +15,8 @@ class Renderer;
 // visited (null: the receiver's own); the receiver's hook always runs on
 // the receiver. State setters read it the other way round: null changes
 // the receiver only, non-null also reaches the subtree below that node.
-class Node {
+// Nodes are allocated from record memory (record_memory.h).
+class Node : public RecordMemory {
 public:
     Node();
     virtual ~Node();

@@ -11,7 +11,7 @@
 
 namespace morva {
 
-struct Object::ObjectData {
+struct Object::ObjectData : RecordMemory {
     // What a draw reads comes first, in one cache line: the list's first
     // material is kept beside it so that a draw need not reach the list's
     // storage.

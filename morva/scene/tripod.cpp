@@ -2,7 +2,7 @@
 
 namespace morva {
 
-struct Tripod::TripodData {
+struct Tripod::TripodData : RecordMemory {
     // Every draw reads these two; the rest only when the transform changes.
     bool transform_dirty = true;
     mat4 transform;

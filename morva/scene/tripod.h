@@ -1,5 +1,6 @@
 #pragma once
 
+#include <morva/core/record_memory.h>
 #include <morva/math/mat4.h>
 #include <morva/math/quat.h>
 #include <morva/math/vec.h>
@@ -9,7 +10,7 @@ namespace morva {
 // Position, orientation and scale of an object and the model matrix they
 // make. The matrix and the orientation are rebuilt on the first read after
 // a change, so an object that does not move costs no matrix work.
-class Tripod {
+class Tripod : public RecordMemory {
 public:
     Tripod();
     virtual ~Tripod();
