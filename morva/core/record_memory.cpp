@@ -131,7 +131,7 @@ void record_memory_release(void* block, std::size_t size) noexcept
         return;
     }
     if (!served_here(size)) {
-        ::operator delete(block, size);
+        ::operator delete(block);
         return;
     }
     record_blocks().give_back(block, size);

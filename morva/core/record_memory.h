@@ -32,9 +32,9 @@ public:
     {
         return ::operator new(size, alignment);
     }
-    static void operator delete(void* block, std::size_t size, std::align_val_t alignment) noexcept
+    static void operator delete(void* block, std::size_t, std::align_val_t alignment) noexcept
     {
-        ::operator delete(block, size, alignment);
+        ::operator delete(block, alignment);
     }
     static void* operator new(std::size_t, void* where) noexcept { return where; }
     static void operator delete(void*, void*) noexcept {}
