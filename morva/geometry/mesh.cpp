@@ -138,13 +138,15 @@ void Mesh::_render(Renderer* renderer)
     Object::_render(renderer);
 }
 
-// Most draws of a frame are a mesh with a program and nothing else: the
+// Most draws of a frame are a mesh with a program and its textures: the
 // general path's bind, uniforms, prepare, draw, finish and unbind then come
-// down to one renderer call, with the same left on the driver. Textures and
-// fixed-function colours keep the general path.
+// down to one renderer call, with the same left on the driver. Textures are
+// bound around that call as the material binds and unbinds them (a texture
+// binding does not depend on the current program). Fixed-function colours
+// keep the general path.
 bool Mesh::render_direct(Renderer* renderer, Material* material)
 {
-    if (!material || material->get_num_textures() > 0 || material->get_use_fixed_material_colors_state()) {
+    if (!material || material->get_use_fixed_material_colors_state()) {
         return false;
     }
     GpuProgram* program = material->get_gpu_program();
@@ -152,8 +154,14 @@ bool Mesh::render_direct(Renderer* renderer, Material* material)
         return false;
     }
     GpuProgramData* data = program->get_data_ptr();
+    material->bind_textures(renderer);
     render_apply_automatic_uniforms(renderer, data, get_use_fixed_mvp_matrices_state());
-    return renderer->vertex_buffer_render_with_program(m_mesh_data, data) != 0;
+    if (!renderer->vertex_buffer_render_with_program(m_mesh_data, data)) {
+        // The general path binds them again, and unbinds them.
+        return false;
+    }
+    material->unbind_textures_between_draws(renderer);
+    return true;
 }
 
 // The engine's own mesh classes draw with the steps above; a host's class

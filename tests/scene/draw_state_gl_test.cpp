@@ -8,6 +8,7 @@
 #include <morva/renderer_opengl/renderer_opengl.h>
 #include <morva/shading/gpu_program_data.h>
 #include <morva/shading/gpu_program_mgr.h>
+#include <morva/shading/texture_data.h>
 #include <morva/shading/texture_mgr.h>
 
 #include <GL/gl.h>
@@ -48,13 +49,18 @@ std::string fixed_matrix_program(const char* colour)
 }
 
 // A flat colour from the host's uniform `tint`.
-std::string tinted_program()
+// A flat colour from the host's uniform `tint`; with `textured`, plus the
+// red left texel of the material's texture.
+std::string tinted_program(bool textured)
 {
+    const std::string colour =
+        textured ? "vec4(min(texture(tex0, vec2(0.25, 0.5)).rgb + tint.rgb, 1.0), 1.0)" : "tint";
     return "[Vertex_Shader]\n#version 150\nin vec4 morva_Position;\n"
            "uniform mat4 morva_ModelViewProjectionMatrix;\n"
            "void main() { gl_Position = morva_ModelViewProjectionMatrix * morva_Position; }\n"
-           "[Pixel_Shader]\n#version 150\nuniform vec4 tint;\nout vec4 color;\nvoid main() { color = tint; "
-           "}\n";
+           "[Pixel_Shader]\n#version 150\nuniform vec4 tint;\nuniform sampler2D tex0;\nout vec4 color;\n"
+           "void main() { color = " +
+           colour + "; }\n";
 }
 
 // A host's mesh class: its own step must still be called when it draws.
@@ -399,25 +405,37 @@ TEST_F(DrawStateTest, TextureLeftBoundIsUnboundWhereTheUnbindWouldHaveBeen)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-// A plain mesh with a program is drawn in one renderer call; a host's mesh
-// class goes through its steps. Frame after frame, with the host's uniform,
-// the vertices and the host's own bindings changing in between, both must
-// draw the same and leave the same on the driver.
-TEST_F(DrawStateTest, MeshDrawnInOneCallLeavesWhatItsStepsLeave)
+// A plain mesh with a program (and a texture) is drawn in one renderer
+// call; a host's mesh class goes through its steps. Frame after frame, with
+// the host's uniform, the vertices and the host's own bindings changing in
+// between, both must draw the same and leave the same on the driver.
+class OneCallDrawTest : public DrawStateTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OneCallDrawTest, MeshDrawnInOneCallLeavesWhatItsStepsLeave)
 {
-    GpuProgram* tinted = program(tinted_program(), "tinted");
+    const bool textured = GetParam();
+    GpuProgram* tinted = program(tinted_program(textured), "tinted");
     ASSERT_NE(tinted, nullptr);
     Mesh* plain = quad(tinted, 1.0f);
     auto* steps = new CountingMesh;
     quad(tinted, -1.0f, steps);
+    Texture* texture = textured ? make_two_colour_texture(renderer()) : nullptr;
+    if (textured) {
+        ASSERT_NE(texture, nullptr);
+        for (Mesh* mesh : {plain, static_cast<Mesh*>(steps)}) {
+            mesh->get_material_by_index(0)->add_texture(texture);
+        }
+    }
     const GLint program_id = static_cast<GLint>(tinted->get_data_ptr()->program_id);
+    const GLint texture_id = textured ? static_cast<GLint>(texture->get_data_ptr()->texture_id) : 0;
     const auto bind_vertex_array = gl_proc_as<PFNGLBINDVERTEXARRAYPROC>("glBindVertexArray");
     const auto use_program = gl_proc_as<PFNGLUSEPROGRAMPROC>("glUseProgram");
+    const auto active_texture = gl_proc_as<PFNGLACTIVETEXTUREPROC>("glActiveTexture");
 
     struct Frame {
         Rgba tint;
         bool shrink;       // vertices moved to half size before the frame
-        bool host_between; // the host's program and vertex array between the draws
+        bool host_between; // the host's program, vertex array and texture between the draws
     };
     const Frame frames[] = {
         {kGreen, false, false}, {kGreen, false, false}, {kRed, false, false},
@@ -440,24 +458,35 @@ TEST_F(DrawStateTest, MeshDrawnInOneCallLeavesWhatItsStepsLeave)
             if (f.host_between) {
                 use_program(0);
                 bind_vertex_array(0);
+                active_texture(GL_TEXTURE0);
+                glBindTexture(GL_TEXTURE_2D, 0);
             }
             mesh->render(renderer(), nullptr);
             EXPECT_EQ(get_int(GL_CURRENT_PROGRAM), program_id);
             EXPECT_EQ(get_int(GL_VERTEX_ARRAY_BINDING),
                       static_cast<GLint>(mesh->get_mesh_data()->vertex_array_id));
+            EXPECT_EQ(get_int(GL_TEXTURE_BINDING_2D), texture_id);
             EXPECT_EQ(renderer()->gpu_program_get_active_program(), nullptr);
         }
         renderer()->finish_pipeline();
+        // The texture's red adds to the tint.
+        const Rgba colour = textured ? Rgba{255, f.tint.g, f.tint.b, 255} : f.tint;
         // Centres at window x 43 and 21; x 38 and 25 lie inside the full
         // quads only.
-        EXPECT_TRUE(pixel_near(read_pixel(43, 32), f.tint, 1));
-        EXPECT_TRUE(pixel_near(read_pixel(21, 32), f.tint, 1));
-        EXPECT_TRUE(pixel_near(read_pixel(38, 32), shrunk ? kBackground : f.tint, 1));
-        EXPECT_TRUE(pixel_near(read_pixel(25, 32), shrunk ? kBackground : f.tint, 1));
+        EXPECT_TRUE(pixel_near(read_pixel(43, 32), colour, 1));
+        EXPECT_TRUE(pixel_near(read_pixel(21, 32), colour, 1));
+        EXPECT_TRUE(pixel_near(read_pixel(38, 32), shrunk ? kBackground : colour, 1));
+        EXPECT_TRUE(pixel_near(read_pixel(25, 32), shrunk ? kBackground : colour, 1));
     }
     EXPECT_EQ(steps->draws, 5);
     window()->display_framebuffer();
     EXPECT_EQ(get_int(GL_CURRENT_PROGRAM), 0);
     EXPECT_EQ(get_int(GL_VERTEX_ARRAY_BINDING), 0);
+    EXPECT_EQ(get_int(GL_TEXTURE_BINDING_2D), 0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
+
+INSTANTIATE_TEST_SUITE_P(Materials, OneCallDrawTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Textured" : "ProgramOnly";
+                         });
