@@ -385,6 +385,7 @@ int RendererOpenGL::gpu_program_link(GpuProgramData* data)
         data->linked = true;
         m_data->reported_link_failures.erase(data->program_id);
         forget_uniform_locations(data);
+        data->user_attrib_locations.clear();
         return 1;
     }
     GLint length = 0;
@@ -600,6 +601,26 @@ bool RendererOpenGL::gpu_program_update_instancing_vertex_attrib_locations_mesh(
 
 namespace {
 
+// The location of "morva_Attrib<index>" in the program as last linked. A
+// link places attributes once: the name is built and looked up on the
+// first draw that asks, not on every draw. An answer given without a
+// current context (the driver's nothing) is not kept.
+int user_attrib_location(RendererOpenGL& renderer, GpuProgramData* data, size_t index)
+{
+    std::vector<int>& known = data->user_attrib_locations;
+    if (data->linked && index < known.size() && known[index] != GpuProgramData::kUserAttribNotAsked)
+        return known[index];
+    char name[kUserAttribNameSize];
+    std::snprintf(name, sizeof(name), "morva_Attrib%zu", index);
+    const int location = renderer.gpu_program_get_vertex_attrib_location(data, name);
+    if (data->linked && gl_context_current()) {
+        if (known.size() <= index)
+            known.resize(index + 1, GpuProgramData::kUserAttribNotAsked);
+        known[index] = location;
+    }
+    return location;
+}
+
 // User attribute arrays i take the locations of "morva_Attrib<i>";
 // `moved` tells whether any location is not what it was.
 int update_user_attrib_locations(RendererOpenGL& renderer, GpuProgramData* data, VertexAttribArray* arrays,
@@ -610,9 +631,7 @@ int update_user_attrib_locations(RendererOpenGL& renderer, GpuProgramData* data,
     if (!present)
         return 1;
     for (size_t i = 0; i < count; ++i) {
-        char name[kUserAttribNameSize];
-        std::snprintf(name, sizeof(name), "morva_Attrib%zu", i);
-        const int location = renderer.gpu_program_get_vertex_attrib_location(data, name);
+        const int location = user_attrib_location(renderer, data, i);
         if (moved && location != arrays[i].location)
             *moved = true;
         arrays[i].location = location;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace morva {
 
@@ -296,6 +297,11 @@ public:
     unsigned int shader_ids[kGpuShaderTypeCount] = {};
     int renderer_id = 0;
     bool uniform_locations_resolved = false;
+    // Locations of the meshes' own attributes ("morva_Attrib<i>") as this
+    // link placed them, filled as draws ask (kUserAttribNotAsked: not yet);
+    // emptied by every successful link.
+    static constexpr int kUserAttribNotAsked = -2;
+    std::vector<int> user_attrib_locations;
     // Stages (bit = GPU_SHADER_TYPE) whose text reads the fixed-function
     // matrices, as compatibility shaders may: their draws need them loaded.
     unsigned int fixed_matrix_stages = 0;

@@ -364,6 +364,14 @@ TEST_F(DrawStateTest, OwnAttributesFollowEachProgramsLocations)
         renderer()->finish_pipeline();
         EXPECT_TRUE(pixel_near(read_pixel(32, 32), kYellow, 1));
     }
+    // The same program built again reads the attribute elsewhere: the
+    // location it had is not kept across the link.
+    const std::string moved = user_attribute_program(9);
+    ASSERT_TRUE(low->load_from_memory(renderer(), moved.c_str(), moved.size()));
+    begin_frame();
+    mesh->render(renderer(), nullptr);
+    renderer()->finish_pipeline();
+    EXPECT_TRUE(pixel_near(read_pixel(32, 32), kYellow, 1));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
