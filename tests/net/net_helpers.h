@@ -129,6 +129,20 @@ inline int count_threads()
     return n;
 }
 
+// The thread count once it has come down to `expected`, or what it is after
+// kWatchdogSeconds. A joined thread stays listed for a moment: the kernel
+// wakes the joiner before it has taken the thread out of the process.
+inline int settled_thread_count(int expected)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWatchdogSeconds);
+    int n = count_threads();
+    while (n != expected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        n = count_threads();
+    }
+    return n;
+}
+
 // Waits for `done` under `mutex`, at most kWatchdogSeconds.
 template <typename Pred> bool wait_for(std::mutex& mutex, std::condition_variable& cv, Pred done)
 {

@@ -28,7 +28,7 @@ protected:
     void expect_nothing_left()
     {
         EXPECT_EQ(morva_test::count_open_fds(), fds_before);
-        EXPECT_EQ(net_test::count_threads(), threads_before);
+        EXPECT_EQ(net_test::settled_thread_count(threads_before), threads_before);
     }
 
     void send_and_wait_closed(unsigned short port, const std::string& payload)
