@@ -93,27 +93,16 @@ int RendererOpenGL::vertex_buffer_render_with_program(MeshData* data, GpuProgram
     if (!gl_context_current() || !vertex_buffer_rebind_gl3(*m_gl, data)) {
         return 0;
     }
-    // As gpu_program_activate.
-    const unsigned int name = program->program_id;
-    m_ctx.active_program_name = name;
-    m_ctx.active_program = program;
-    m_ctx.deferred_program_name = 0;
-    if (!still_bound(GL_CURRENT_PROGRAM, name)) {
-        m_gl->glUseProgram(name);
-    }
-    gpu_program_bind_uniforms(program);
-    // As the prepare that found the vertex array object ready (bound above).
+    // From here the separate steps, in their order, each found ready: the
+    // prepare (its vertex array object bound above), the program's
+    // activation, the draw, the finish and the material's unbind between
+    // draws. Called as this renderer's own, not through the interface.
     m_ctx.deferred_vertex_array = 0;
-    flush_deferred_for_draw();
-    vertex_buffer_draw_gl3(mesh_gl(this, m_gl, m_data, m_forced_usage_vertex, m_forced_usage_index, getid()),
-                           data);
-    // As the finish and the material's unbind between draws: the vertex
-    // array object and the program stay on the driver for the next draw.
-    m_ctx.deferred_vertex_array = data->vertex_array_id;
-    m_ctx.mesh_vertex_array = 0;
-    m_ctx.active_program_name = 0;
-    m_ctx.active_program = nullptr;
-    m_ctx.deferred_program_name = name;
+    m_ctx.mesh_vertex_array = data->vertex_array_id;
+    RendererOpenGL::gpu_program_activate(program);
+    RendererOpenGL::vertex_buffer_draw(data);
+    RendererOpenGL::vertex_buffer_finish(data);
+    RendererOpenGL::gpu_program_deactivate_between_draws(program);
     return 1;
 }
 
