@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Thin driver over CMake. `make demo` runs the demo host, `make test`
 # builds and runs the tests in a normal and a sanitizer build.
 BUILD      ?= build

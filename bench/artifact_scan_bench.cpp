@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Artifact scan: the cost of comparing a 1920 x 1080 frame with the
 // reference, every pixel and every other pixel, against the cost of reading
 // that frame back from the GPU, which every scan needs first. The goal is a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draw overhead: the CPU cost of drawing N small meshes, each with its own
 // transform, through the engine against a hand-written OpenGL loop issuing
 // what a minimal renderer would (program, vertex array, model-view-

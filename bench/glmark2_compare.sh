@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # morva-view's frames per second beside glmark2's on the same models, at
 # 800x600, on the same display (a private Xvfb when DISPLAY is unset).
 #

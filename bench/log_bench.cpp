@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Log lines per second written to a file, from one and from four threads.
 // Every line is flushed on its own, so this measures the real cost a
 // busy engine pays for its log.

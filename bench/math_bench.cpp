@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hot math operations of the engine side by side with glm. After the usual table
 // the program prints, per operation, morva's time over glm's: below 1 means faster.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // OBJ load: the engine's Loader3D_OBJ into a Model, against tinyobjloader's
 // LoadObj and assimp's importer, on glmark2's bunny and on a sphere of
 // 2,000,000 triangles the bench writes itself. Runs are interleaved; each

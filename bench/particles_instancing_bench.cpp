@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Particles and instancing.
 //
 // 1. A particle system of 100,000 and 1,000,000 particles, all alive, one

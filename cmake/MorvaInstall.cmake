@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installs the public headers, the library, the plug-ins, a CMake package giving
 # morva::morva and a pkg-config file.
 include(CMakePackageConfigHelpers)

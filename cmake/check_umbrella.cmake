@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run with -P. Proves that <morva/morva.h> reaches every installed public
 # header: asks the compiler which headers the umbrella pulls in and fails
 # for any header under INCLUDE_DIR/morva that it does not reach. Headers in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bytes -> bm_parse_charset, the reader of bitmap-font descriptions, which
 // take XML from files a host did not write.
 // Run: build-fuzz/font_description_fuzz fuzz/corpus/font_description -timeout=5 -rss_limit_mb=1024

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bytes -> GpuProgram::cut_sections and GpuProgram::load_from_memory with a
 // renderer that only checks what it is handed (no OpenGL).
 // Run: build-fuzz/gpu_program_cutter_fuzz fuzz/corpus/gpu_program_cutter -max_total_time=180

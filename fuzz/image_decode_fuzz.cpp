@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bytes -> ImageCodecStb::load_image_from_memory -> Image conversions.
 // Run with a per-input time limit and a memory limit, so that a stalled
 // decoder or a size bomb is a finding:

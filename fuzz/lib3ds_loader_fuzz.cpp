@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bytes -> 3DS loader (sanitizer, lib3ds through the adapter) -> Model.
 // Run: build-fuzz/lib3ds_loader_fuzz fuzz/corpus/lib3ds_loader -timeout=5 -rss_limit_mb=2048
 #include <morva/loaders/loader3d_lib3ds.h>

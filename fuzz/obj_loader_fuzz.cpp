@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bytes -> OBJ reader (with an MTL library) -> Model of meshes and materials.
 // The input is the OBJ text, optionally followed by a zero byte and the text
 // every mtllib line receives.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Rewrites the reference images under tests/references from the current
 # rendering, after a change of look that is meant. Look at the new images
 # (git diff --stat tests/references, an image viewer) before committing them.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs every benchmark program of a build folder and prints its figures.
 set -u
 dir=${1:-build-bench}

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs every Debian package the build, tests, demo and benches need.
 # Skips packages that are already present; prints nothing when all is
 # already there, one line before a (possibly long) install otherwise.

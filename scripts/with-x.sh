@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs a command with an X display: the caller's when DISPLAY is set,
 # otherwise a private Xvfb started here and stopped when the command ends.
 set -u

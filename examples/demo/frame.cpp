@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "demo/frame.h"
 
 #include <GL/freeglut.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // One frame of the demo: the scene posed at a moment, then two lines of the

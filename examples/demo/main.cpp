@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // morva-demo: a host program that opens its own X11 window (or a private
 // Xvfb when there is no display), has the engine create an OpenGL context
 // on it, builds a small lit and textured scene, animates it, reports frames

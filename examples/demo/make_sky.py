@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the demo's six 64 x 64 sky faces (sky_px.png ... sky_nz.png) into data/.
 
 The sides run from a warm horizon up to a deep blue, the top is the deep

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The demo's scene: a ground plane, a box, a sphere and a torus from the

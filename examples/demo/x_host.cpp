@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "x_host.h"
 
 #include "xvfb/xvfb_launcher.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "effects_scene.h"
 
 #include <morva/math/math_utils.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The effects host's scene: a particle fountain, a field of instanced

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // morva-effects: a second host showing the engine's lighter geometry: a
 // CPU particle fountain drawn as point sprites, a field of boxes drawn as
 // one instanced mesh, and a frame-time graph that scrolls over the scene.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // morva-hello: the smallest complete host. It opens an X11 window, has the
 // engine create an OpenGL context on it, draws a coloured triangle for a
 // few frames, writes a screenshot and stops. Without a screen, run it under

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gpu_section.h"
 
 #include <morva/core/kernel.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // morva-info: prints what the engine knows about itself and the machine:
 // engine facts and the OpenCL platforms and devices, as text or JSON.
 #include "gpu_section.h"

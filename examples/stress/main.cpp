@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // morva-stress: checks a GPU and its driver. It renders a heavy, static
 // scene (the demo's lit, textured shapes and sky plus a field of extra
 // spheres) frame after frame and scans every frame for pixels that differ

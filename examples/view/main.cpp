@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // morva-view MODEL [--screenshot out.jpg] [--size WxH] [--frames N]
 //                  [--msaa off|2|4|8] [--distance RADII] [--y-up] [--cull] [--bench]
 //

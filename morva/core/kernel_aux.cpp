@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/core/kernel_aux.h>
 
 #include <morva/core/kernel.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Model loading through the 3D loader plug-ins.
 #include <morva/core/kernel.h>
 

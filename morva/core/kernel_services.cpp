@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kernel's services that tie it to the rest of the engine: the plug-ins
 // built into the library and the start and stop of the resource managers.
 #include <morva/core/kernel.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CPU lighting of one mesh vertex.
 #include <morva/core/kernel.h>
 

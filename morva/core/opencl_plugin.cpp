@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/core/opencl_plugin.h>
 
 namespace morva {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/core/record_memory.h>
 
 #include <sys/mman.h>

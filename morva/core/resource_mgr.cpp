@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/core/resource_mgr.h>
 
 #include <morva/renderer_opengl/renderer.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/core/thread_lock.h>
 
 #include <pthread.h>

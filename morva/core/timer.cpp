@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/core/timer.h>
 
 #include <sys/time.h>

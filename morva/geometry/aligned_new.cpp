@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/geometry/aligned_new.h>
 
 #include <cstdlib>

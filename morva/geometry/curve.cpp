@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/geometry/curve.h>
 
 #include <morva/core/internal/log_line.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/geometry/mesh_data_32.h>
 
 namespace morva {

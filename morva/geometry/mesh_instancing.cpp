@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/geometry/mesh.h>
 
 #include <morva/shading/material.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/geometry/mesh_quad.h>
 
 #include <morva/geometry/internal/procedural_mesh.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/geometry/mini_spline.h>
 
 #include <morva/geometry/polyline.h>

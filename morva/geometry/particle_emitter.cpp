@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/geometry/particle_emitter.h>
 
 #include <morva/geometry/particle_pool.h>

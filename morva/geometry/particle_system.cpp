@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/geometry/particle_system.h>
 
 #include <morva/geometry/vertex_pool.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/geometry/polyline_data.h>
 
 #include <morva/core/internal/log_line.h>

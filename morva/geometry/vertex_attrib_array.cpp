@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/geometry/vertex_attrib_array.h>
 
 namespace morva {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/geometry/vertex_pool.h>
 
 #include <morva/renderer_opengl/renderer.h>

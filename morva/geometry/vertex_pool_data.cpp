@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/geometry/vertex_pool_data.h>
 
 #include <morva/core/internal/log_line.h>

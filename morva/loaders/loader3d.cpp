@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/loaders/loader3d.h>
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Wavefront OBJ/MTL text reader. The text is walked line by line without
 // copying: every word is a view into the text, bounded by its line, and
 // numbers are parsed in place. The first pass counts and creates groups and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/math/quat.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/math/vec.h>
 
 namespace morva {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/net/socket.h>
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/net/tcp_server.h>
 
 #include <morva/core/global_id.h>

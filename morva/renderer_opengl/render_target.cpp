@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/renderer_opengl/render_target.h>
 
 #include <morva/core/global_id.h>

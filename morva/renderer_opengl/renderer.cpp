@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/renderer_opengl/renderer.h>
 
 #include <morva/math/mat4.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/renderer_opengl/internal/renderer_opengl_mesh.h>
 
 #include <morva/renderer_opengl/internal/gl_enum_map.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/renderer_opengl/internal/gl_entry_points.h>
 #include <morva/renderer_opengl/internal/renderer_opengl_data.h>
 #include <morva/renderer_opengl/internal/renderer_opengl_texture_formats.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Enumerations the renderer interface speaks in, and the records it takes

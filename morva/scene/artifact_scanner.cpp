@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/scene/artifact_scanner.h>
 
 #include <morva/shading/texture.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/scene/camera.h>
 
 #include <morva/renderer_opengl/renderer.h>

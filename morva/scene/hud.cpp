@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/scene/hud.h>
 
 #include <morva/core/internal/held_resource.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/scene/light.h>
 
 #include <morva/core/internal/log_line.h>

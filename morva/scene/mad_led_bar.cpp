@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/scene/mad_led_bar.h>
 
 #include <morva/geometry/mesh_plane.h>

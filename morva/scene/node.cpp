@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/scene/node.h>
 
 #include <morva/core/global_id.h>

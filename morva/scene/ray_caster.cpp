@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/scene/ray_caster.h>
 
 #include <morva/geometry/mesh.h>

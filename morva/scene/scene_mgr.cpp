@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/scene/scene_mgr.h>
 
 #include <morva/core/resource_mgr.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/scene/scene_renderer.h>
 
 #include <morva/scene/camera.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/scene/tripod_visualizer.h>
 
 #include <morva/core/internal/held_resource.h>

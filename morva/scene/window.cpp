@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/scene/window.h>
 
 #include <morva/scene/camera.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/shading/bm_charset.h>
 
 #include <tinyxml2.h>

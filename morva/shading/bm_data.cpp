@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/shading/bm_data.h>
 
 #include <new>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/shading/font_data.h>
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/shading/gpu_program_data.h>
 
 #include <morva/core/internal/log_line.h>

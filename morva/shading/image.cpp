@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/shading/image.h>
 
 #include <morva/math/math_utils.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/shading/image_codec.h>
 
 namespace morva {

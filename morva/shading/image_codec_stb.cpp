@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/shading/image_codec_stb.h>
 #include <morva/shading/internal/image_file_checks.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/shading/skybox.h>
 
 #include <morva/core/internal/held_resource.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/shading/uniform_buffer_data.h>
 
 #include <cstring>

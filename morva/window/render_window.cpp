@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/window/render_window.h>
 
 #include <morva/core/global_id.h>

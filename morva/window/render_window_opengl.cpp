@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/window/render_window_opengl.h>
 
 #include <morva/core/internal/log_line.h>

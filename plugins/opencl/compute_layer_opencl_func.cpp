@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "compute_layer_opencl_func.h"
 
 #include <dlfcn.h>

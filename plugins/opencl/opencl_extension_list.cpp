@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "opencl_extension_list.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "opencl_plugin_impl.h"
 
 #include "opencl_caps.h"

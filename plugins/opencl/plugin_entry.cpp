@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two symbols through which the engine creates and destroys this
 // plug-in; they are the only ones the shared object exports.
 #include "opencl_plugin_impl.h"

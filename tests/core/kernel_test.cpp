@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/core/core.h>
 #include <morva/core/kernel.h>
 #include <morva/core/log.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The manager stopped and started again while other threads log through
 // it and through the engine's log helper: every entry is written or dropped, none reaches a deleted log (the
 // sanitizer build is the judge of that).

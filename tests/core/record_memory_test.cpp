@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Record memory hands out aligned, separate blocks, reuses a freed block
 // only for its own size class, serves large records from the general heap,
 // and stays consistent when several threads allocate at once; nodes and

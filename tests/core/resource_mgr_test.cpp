@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/core/plugin.h>
 #include <morva/core/resource_mgr.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/core/global_id.h>
 #include <morva/core/thread.h>
 #include <morva/core/thread_lock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "demo/frame.h"
 #include "demo/scene.h"
 #include "support/gl_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replays fuzz inputs through a fuzz target without libFuzzer: every file
 // named on the command line, and every file directly inside each directory
 // named, goes once through LLVMFuzzerTestOneInput, in name order. Linked

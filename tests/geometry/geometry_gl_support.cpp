@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "geometry_gl_support.h"
 
 #include <morva/math/mat4.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // 2D graphs: written and streamed values, scrolling and viewport centring.
 
 #include <morva/geometry/curve.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Vertex pools, points, polylines, lines, curves and splines on the CPU side.
 
 #include <morva/geometry/curve.h>

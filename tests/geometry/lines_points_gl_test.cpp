@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Point pools, polylines, curves, splines, graphs and particles drawn for
 // real and read back. Coordinates are window pixels (see use_pixel_frame).
 

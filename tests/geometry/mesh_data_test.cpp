@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/geometry/aligned_new.h>
 #include <morva/geometry/mesh_data.h>
 #include <morva/geometry/mesh_data_32.h>

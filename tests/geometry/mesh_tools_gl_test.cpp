@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Instanced meshes, per-material subsets and meshes built vertex by vertex,
 // drawn for real. Coordinates are window pixels (see use_pixel_frame).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Mesh instancing, material subsets, user-built geometry, cloth particles
 // and geometry transfer, on the CPU side.
 

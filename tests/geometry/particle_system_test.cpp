@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Particle systems with the engine's seeded random source.
 
 #include <morva/geometry/particle_system.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "procedural_checks.h"
 
 #include <cmath>

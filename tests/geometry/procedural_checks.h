@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Checks shared by the tests of the procedural shapes: vertex attributes,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run with -P: install, check the installed headers, then configure, build
 # and run the hello host twice (CMake package and pkg-config) and check its
 # screenshots.

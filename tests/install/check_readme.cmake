@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run with -P: the README shows the hello host as it stands in
 # examples/hello/main.cpp, from its first include on.
 file(READ ${SOURCE_DIR}/README.md readme)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // morva_image_check <image> <min-percent>: exits 0 when at least the given
 // share of the image's pixels stands out from the colour of its top-left
 // corner, taken as the background; 1 otherwise or when it does not load.

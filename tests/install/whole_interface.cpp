@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host's translation unit that takes the whole public interface and uses
 // the allocation forms hosts use on nodes.
 #include <morva/morva.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lib3ds_fixture.h"
 
 #include <lib3ds/file.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "loader_support.h"
 
 #include "support/temp_dir.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/math/math_utils.h>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/math/vec.h>
 
 #include <gtest/gtest.h>

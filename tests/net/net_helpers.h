@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Loopback clients and a watched server thread for the socket tests. Every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/net/socket_core.h>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // A fixture for the TCP server tests: the log captured, and the process's

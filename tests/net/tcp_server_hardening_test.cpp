@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The server under a careless host and hostile clients: stops racing the
 // loop's start, stop() and destruction while running, a second loop at
 // once, thread cap, idle timeout, bind address and what reaches the log.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The splitting rule of extension lists, on the plug-in's own code.
 #include "opencl_extension_list.h"
 

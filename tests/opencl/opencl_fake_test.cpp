@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plug-in against our scripted OpenCL runtime (fake/), for machines
 // PoCL cannot stand for: several devices or platforms, accelerators,
 // odd extension lists, failing or misbehaving runtimes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plug-in against a runtime library that lacks clGetDeviceInfo.
 #include "opencl_test_support.h"
 

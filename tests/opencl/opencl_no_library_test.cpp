@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plug-in where "libOpenCL.so.1" cannot be opened. The system's ICD
 // loader sits in a folder the dynamic loader always searches, so the test
 // runs with a folder first in the search path whose libOpenCL.so.1 is no

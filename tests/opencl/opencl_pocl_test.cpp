@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plug-in against the machine's real OpenCL runtime (PoCL), checked
 // against direct OpenCL calls made by the test itself.
 #include "opencl_test_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "opencl_reference.h"
 
 #include <CL/cl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "opencl_test_support.h"
 
 #include <morva/core/kernel.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Once the host kills the render window, its context is gone: operations
 // that would create or bind GPU objects fail instead of reporting success.
 #include "support/gl_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program_gl_support.h"
 
 #include <morva/renderer_opengl/internal/gl_entry_points.h>

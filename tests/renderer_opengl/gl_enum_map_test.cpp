@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Translation tables of the engine's enumerations: values outside an
 // enumeration get the documented default and one error line, however often
 // they come.

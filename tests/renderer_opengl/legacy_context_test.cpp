@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs with MESA_GL_VERSION_OVERRIDE set (2.1 or 3.1), so the driver's
 // first context reports that version: 2.1 keeps the legacy context, 3.1
 // takes an attribute-created context without a profile.

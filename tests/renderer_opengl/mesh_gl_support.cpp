@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mesh_gl_support.h"
 
 #include <morva/geometry/mesh_data_32.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Raw OpenGL for the mesh buffer tests: a minimal program that shows one

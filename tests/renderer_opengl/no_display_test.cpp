@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs with DISPLAY naming a display that does not exist: every operation of
 // the window and the renderer must give its failure result, and the process
 // must live on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program_gl_support.h"
 
 #include <morva/geometry/mesh_data.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/build_info_format.h"
 #include "support/gl_fixture.h"
 #include "support/log_capture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/gl_fixture.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"

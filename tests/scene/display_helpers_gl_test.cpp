@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The LED bar, the tripod visualizers and the HUD drawn on both profiles.
 
 #include "objects_gl_support.h"

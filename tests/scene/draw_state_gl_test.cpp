@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the renderer leaves on the driver between draws (the fixed-function
 // matrices of program draws, a mesh's vertex array object) and what it
 // remembers per program (the automatic uniforms' records) must draw and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/math_near.h"
 
 #include <morva/geometry/mesh_plane.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "objects_gl_support.h"
 
 #include <morva/shading/texture_mgr.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Scenes and read-backs shared by the GL tests of objects, lights and

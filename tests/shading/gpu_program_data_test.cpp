@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/shading/gpu_program.h>
 #include <morva/shading/gpu_program_data.h>
 #include <morva/shading/uniform_buffer_data.h>

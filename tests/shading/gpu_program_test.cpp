@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/shading/gpu_program.h>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <morva/renderer_opengl/renderer_opengl.h>

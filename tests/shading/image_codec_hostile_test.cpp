@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hostile image files: headers that promise more than the file holds,
 // run-length data that would stall the decoder, and cut-off files.
 #include <morva/shading/image_codec_stb.h>

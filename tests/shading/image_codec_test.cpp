@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/shading/image_codec_stb.h>
 
 #include "support/build_info_format.h"

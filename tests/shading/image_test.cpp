@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/shading/image.h>
 
 #include <gtest/gtest.h>

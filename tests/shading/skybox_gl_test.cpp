@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/bmp_file.h"
 #include "support/gl_fixture.h"
 #include "support/temp_dir.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/bmp_file.h"
 
 #include <fstream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Reference images: a rendered RGBA picture compared with a PNG under

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/proc_maps.h"
 
 #include <dirent.h>

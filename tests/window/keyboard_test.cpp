@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/window/keyboard.h>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/gl_fixture.h"
 
 #include <morva/core/kernel.h>

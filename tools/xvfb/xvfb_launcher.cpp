@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "xvfb/xvfb_launcher.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // One way for the test fixture and the demo hosts to get an X display on a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/core/internal/log_line.h>
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/geometry/internal/procedural_mesh.h>
 
 #include <morva/core/internal/log_line.h>

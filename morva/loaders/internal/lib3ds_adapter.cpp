@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Adapter over lib3ds 1.3. Its interface differs from the later 2.x one in
 // ways this file absorbs: materials and meshes are linked lists, faces name
 // their material instead of indexing it, meshes are found by name, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/loaders/internal/lib3ds_sanitizer.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/loaders/internal/mapped_file.h>
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/renderer_opengl/internal/gl_entry_points.h>
 
 #include <morva/core/internal/log_line.h>

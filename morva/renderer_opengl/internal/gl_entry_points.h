@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The OpenGL entry points beyond 1.x that the renderer resolves by name when

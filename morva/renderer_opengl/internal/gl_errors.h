@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The OpenGL error flags around calls whose failure the renderer reports

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Private record of RendererOpenGL, shared by the renderer's sources.

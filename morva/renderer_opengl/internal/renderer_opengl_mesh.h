@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Mesh buffer handling shared by the OpenGL renderer's two vertex paths

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/renderer_opengl/internal/renderer_opengl_program_diagnostics.h>
 
 #include <morva/shading/gpu_program_data.h>

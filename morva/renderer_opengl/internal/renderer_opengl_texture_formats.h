@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Translation of the engine's pixel formats, texture types and sampler

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/shading/internal/image_file_checks.h>
 
 #include <cstdlib>

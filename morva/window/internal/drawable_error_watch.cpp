@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/window/internal/drawable_error_watch.h>
 
 #include <morva/window/internal/x_error_guard.h>

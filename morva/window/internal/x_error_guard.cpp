@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <morva/window/internal/x_error_guard.h>
 
 #include <X11/Xlib.h>

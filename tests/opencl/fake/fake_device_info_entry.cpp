@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // clGetDeviceInfo lives apart so that a variant of the fake runtime can
 // be built without it.
 #include "fake_opencl.h"

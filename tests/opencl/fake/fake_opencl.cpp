@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stand-in for the system's OpenCL runtime, for tests that need
 // platforms and devices PoCL cannot give. The scenario is chosen per
 // process with FAKE_OPENCL_SCENARIO and read at every call.
