@@ -1,13 +1,20 @@
 # SPDX-License-Identifier: MIT
-# Thin driver over CMake. `make demo` runs the demo host, `make test`
-# builds and runs the tests in a normal and a sanitizer build.
+# Thin driver over CMake. `make demo` builds the library, the plug-in and
+# the example hosts (no tests) and runs the demo host; `make test` builds
+# everything and runs the tests in a normal and a sanitizer build.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE      ?= cmake
 CTEST_ARGS ?= --output-on-failure -j $(JOBS)
+# Configure prints its warnings and errors, not its list of checks.
+CONFIGURE  ?= $(CMAKE) --log-level=WARNING
 
-.PHONY: all setup build build-asan demo test test-normal test-asan bench install fuzz clean
+# CMake's generated Makefiles are sub-makes of this one: without this each
+# of them announces every directory it enters and leaves.
+MAKEFLAGS += --no-print-directory
+
+.PHONY: all setup build build-asan hosts demo test test-normal test-asan bench install fuzz clean
 
 all: build
 
@@ -15,10 +22,10 @@ setup:
 	@bash scripts/setup.sh
 
 $(BUILD)/CMakeCache.txt: | setup
-	@$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@$(CONFIGURE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 $(ASAN_BUILD)/CMakeCache.txt: | setup
-	@$(CMAKE) -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMORVA_SANITIZE=ON >/dev/null
+	@$(CONFIGURE) -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMORVA_SANITIZE=ON
 
 build: setup $(BUILD)/CMakeCache.txt
 	@$(CMAKE) --build $(BUILD) -j $(JOBS)
@@ -26,8 +33,13 @@ build: setup $(BUILD)/CMakeCache.txt
 build-asan: setup $(ASAN_BUILD)/CMakeCache.txt
 	@$(CMAKE) --build $(ASAN_BUILD) -j $(JOBS)
 
+# The library, the plug-in and the example hosts only: a first run does
+# not wait for the test suite to compile.
+hosts: setup $(BUILD)/CMakeCache.txt
+	@$(CMAKE) --build $(BUILD) -j $(JOBS) --target morva_hosts
+
 # The demo opens the user's display, or starts its own Xvfb without one.
-demo: build
+demo: hosts
 	@$(BUILD)/examples/demo/morva-demo --screenshot $(BUILD)/morva-demo.jpg
 
 test-normal: build
@@ -39,18 +51,18 @@ test-asan: build-asan
 	@cd $(ASAN_BUILD) && bash ../scripts/with-x.sh ctest $(CTEST_ARGS)
 
 test: test-normal
-	@$(MAKE) --no-print-directory test-asan
+	@$(MAKE) test-asan
 
 bench: setup
-	@$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMORVA_BUILD_BENCH=ON -DMORVA_BUILD_TESTS=OFF >/dev/null
+	@$(CONFIGURE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMORVA_BUILD_BENCH=ON -DMORVA_BUILD_TESTS=OFF
 	@$(CMAKE) --build build-bench -j $(JOBS)
 	@bash scripts/with-x.sh bash scripts/run-bench.sh build-bench
 
-install: build
+install: hosts
 	@$(CMAKE) --install $(BUILD) --prefix $(or $(PREFIX),/usr/local)
 
 fuzz: setup
-	@CC=clang CXX=clang++ $(CMAKE) -S fuzz -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@CC=clang CXX=clang++ $(CONFIGURE) -S fuzz -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	@$(CMAKE) --build build-fuzz -j $(JOBS)
 
 clean:
