@@ -3,7 +3,7 @@
 // Xvfb when there is no display), has the engine create an OpenGL context
 // on it, builds a small lit and textured scene, animates it, reports frames
 // per second and the GPU it ran on (on the terminal and on screen in the
-// engine's bitmap text), and writes a screenshot. With --still S it draws
+// engine's bitmap text), and writes a screenshot when asked. With --still S it draws
 // one frame posed at S seconds under fixed text instead, a picture that is
 // the same on every run. It uses only the engine's
 // public interface plus its own Xlib window and the glutInit that the
@@ -12,13 +12,13 @@
 
 #include "demo/frame.h"
 #include "demo/scene.h"
+#include "tool_args.h"
+#include "tool_env.h"
 #include "x_host.h"
 
 #include <X11/Xlib.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 using namespace morva;
@@ -28,31 +28,33 @@ namespace {
 struct Options {
     double seconds = -1.0; // < 0: until the window closes (a private server: 4 s)
     double still = -1.0;   // >= 0: one frame posed at this time, with fixed text
-    std::string screenshot = "morva-demo.jpg";
-    std::string data_dir = MORVA_DEMO_DATA_DIR;
+    std::string screenshot;
+    std::string data_dir;
+    std::string log_file;
     int width = 960;
     int height = 540;
 };
 
-bool parse(int argc, char** argv, Options& o)
+int parse(int argc, char** argv, Options& o)
 {
-    for (int i = 1; i < argc; ++i) {
-        const bool has_value = i + 1 < argc;
-        if (!strcmp(argv[i], "--seconds") && has_value)
-            o.seconds = atof(argv[++i]);
-        else if (!strcmp(argv[i], "--still") && has_value)
-            o.still = atof(argv[++i]);
-        else if (!strcmp(argv[i], "--screenshot") && has_value)
-            o.screenshot = argv[++i];
-        else if (!strcmp(argv[i], "--data") && has_value)
-            o.data_dir = std::string(argv[++i]) + "/";
-        else {
-            fprintf(stderr,
-                    "usage: morva-demo [--seconds S | --still S] [--screenshot FILE.jpg] [--data DIR]\n");
-            return false;
-        }
-    }
-    return true;
+    tool::Args args("morva-demo", "[OPTION]...",
+                    "Draws the engine's demo scene (lit, textured shapes under a sky) in a window of its\n"
+                    "own, or on a private Xvfb without an X display, and prints the frame rate.");
+    args.number("--seconds", "S", o.seconds, 0.0, 1e6, "run for S seconds")
+        .shown_default("until the window closes; 4 on a private Xvfb")
+        .number("--still", "S", o.still, 0.0, 1e6, "draw one frame posed at S seconds under fixed text")
+        .shown_default("none, animate")
+        .text("--screenshot", "FILE", o.screenshot, "write the last frame to FILE (.jpg)")
+        .text("--data", "DIR", o.data_dir, "folder of the demo's data files")
+        .shown_default("share/morva/demo beside the program's folder")
+        .text("--log", "FILE", o.log_file, "write the engine's log to FILE");
+    const int status = args.parse(argc, argv);
+    if (status >= 0)
+        return status;
+    if (args.given("--seconds") && args.given("--still"))
+        return args.refuse("--seconds and --still exclude each other");
+    o.data_dir = o.data_dir.empty() ? tool::data_dir("demo") : o.data_dir + "/";
+    return -1;
 }
 
 void print_engine_facts()
@@ -135,25 +137,24 @@ void draw_still(demo::Scene& scene, Renderer* renderer, RenderWindow* window, co
 int main(int argc, char** argv)
 {
     Options options;
-    if (!parse(argc, argv, options))
-        return 2;
+    const int parsed = parse(argc, argv, options);
+    if (parsed >= 0)
+        return parsed;
 
     demo::XHost host;
     if (!host.open(options.width, options.height, "morva-demo")) {
         fprintf(stderr, "morva-demo: no X display and no Xvfb to start\n");
-        return 1;
+        return tool::EXIT_FAILED;
     }
     if (options.seconds < 0.0 && host.on_private_server())
         options.seconds = 4.0;
     demo::init_glut(DisplayString(host.display()), "morva-demo");
 
-    if (!core::start("_morva_log.txt", true, nullptr, nullptr)) {
-        fprintf(stderr, "morva-demo: the engine did not start\n");
-        return 1;
-    }
+    if (!tool::start_engine("morva-demo", options.log_file))
+        return tool::EXIT_FAILED;
     print_engine_facts();
 
-    int status = 1;
+    int status = tool::EXIT_FAILED;
     Renderer* renderer = Kernel::get()->load_core_opengl_renderer_plugin(true);
     RenderWindow* window = renderer ? renderer->create_render_window() : nullptr;
     RenderWindow_ExtraData extra;
@@ -173,14 +174,17 @@ int main(int argc, char** argv)
             draw_still(scene, renderer, window, options);
         else
             run_loop(host, scene, renderer, window, options);
-        if (TextureMgr::get()->do_screenshot(renderer, options.screenshot.c_str())) {
-            printf("screenshot: %s\n", options.screenshot.c_str());
-            status = 0;
-        } else {
-            fprintf(stderr, "morva-demo: the screenshot was not written\n");
+        status = tool::EXIT_OK;
+        if (!options.screenshot.empty()) {
+            if (TextureMgr::get()->do_screenshot(renderer, options.screenshot.c_str())) {
+                printf("screenshot: %s\n", options.screenshot.c_str());
+            } else {
+                fprintf(stderr, "morva-demo: the screenshot %s was not written\n", options.screenshot.c_str());
+                status = tool::EXIT_FAILED;
+            }
         }
     }
     scene.destroy(renderer);
-    core::stop("morva-demo done.");
+    tool::stop_engine("morva-demo");
     return status;
 }

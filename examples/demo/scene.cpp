@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "demo/scene.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -9,19 +12,44 @@ using namespace morva;
 
 namespace demo {
 
+namespace {
+
+const char* const kDataFiles[] = {"lit_textured.glsl", "checker.png", "sky_px.png", "sky_nx.png",
+                                  "sky_py.png",        "sky_ny.png",  "sky_pz.png", "sky_nz.png"};
+
+// Named here, with the path looked at: the loaders' failures would not say
+// that the data folder itself is wrong or missing.
+bool data_files_present(const std::string& dir)
+{
+    for (const char* name : kDataFiles) {
+        const std::string path = dir + name;
+        if (access(path.c_str(), R_OK) != 0) {
+            fprintf(stderr, "%s: missing data file %s (--data DIR names the folder)\n",
+                    program_invocation_short_name, path.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool Scene::build(Renderer* renderer, const char* data_dir, int width, int height)
 {
-    const std::string dir = data_dir;
+    const std::string dir = data_dir ? data_dir : "";
+    if (!data_files_present(dir))
+        return false;
     program = GpuProgramMgr::get()->create_gpu_program_from_file(
         renderer, (dir + "lit_textured.glsl").c_str(), "demo_lit_textured");
     if (!program || !program->is_valid()) {
-        fprintf(stderr, "morva-demo: the GPU program did not build (see the log)\n");
+        fprintf(stderr, "%s: the GPU program %slit_textured.glsl did not build\n", program_invocation_short_name,
+                dir.c_str());
         return false;
     }
     material = MaterialMgr::get()->create_material("demo_material");
     material->set_gpu_program(program);
     if (!material->load_texture(renderer, (dir + "checker.png").c_str(), PIXEL_FORMAT_UNKNOWN, false)) {
-        fprintf(stderr, "morva-demo: the texture did not load\n");
+        fprintf(stderr, "%s: the texture %schecker.png did not load\n", program_invocation_short_name, dir.c_str());
         return false;
     }
 
@@ -55,7 +83,7 @@ bool Scene::build(Renderer* renderer, const char* data_dir, int width, int heigh
                                         (dir + "sky_py.png").c_str(), (dir + "sky_ny.png").c_str(),
                                         (dir + "sky_pz.png").c_str(), (dir + "sky_nz.png").c_str(),
                                         PIXEL_FORMAT_RGB_U8)) {
-        fprintf(stderr, "morva-demo: the sky did not load\n");
+        fprintf(stderr, "%s: the sky did not load from %s\n", program_invocation_short_name, dir.c_str());
         return false;
     }
 

@@ -29,8 +29,8 @@ bool XHost::start_private_server()
     if (!xvfb.start())
         return false;
     m_on_private_server = true;
-    printf("%s: no X display; started Xvfb on %s\n", program_invocation_short_name,
-           xvfb.display_name().c_str());
+    fprintf(stderr, "%s: no X display; started Xvfb on %s\n", program_invocation_short_name,
+            xvfb.display_name().c_str());
     return true;
 }
 

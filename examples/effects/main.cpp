@@ -2,16 +2,16 @@
 // morva-effects: a second host showing the engine's lighter geometry: a
 // CPU particle fountain drawn as point sprites, a field of boxes drawn as
 // one instanced mesh, and a frame-time graph that scrolls over the scene.
-// Like morva-demo it owns its X11 window (or a private Xvfb) and writes a
-// screenshot at the end.
+// Like morva-demo it owns its X11 window (or a private Xvfb) and, when
+// asked, writes a screenshot at the end.
 #include <morva/morva.h>
 
 #include "effects_scene.h"
+#include "tool_args.h"
+#include "tool_env.h"
 #include "x_host.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 using namespace morva;
@@ -20,25 +20,22 @@ namespace {
 
 struct Options {
     double seconds = -1.0; // < 0: until the window closes (a private server: 4 s)
-    std::string screenshot = "morva-effects.jpg";
+    std::string screenshot;
+    std::string log_file;
     int width = 960;
     int height = 540;
 };
 
-bool parse(int argc, char** argv, Options& o)
+int parse(int argc, char** argv, Options& o)
 {
-    for (int i = 1; i < argc; ++i) {
-        const bool has_value = i + 1 < argc;
-        if (!strcmp(argv[i], "--seconds") && has_value)
-            o.seconds = atof(argv[++i]);
-        else if (!strcmp(argv[i], "--screenshot") && has_value)
-            o.screenshot = argv[++i];
-        else {
-            fprintf(stderr, "usage: morva-effects [--seconds S] [--screenshot FILE.jpg]\n");
-            return false;
-        }
-    }
-    return true;
+    tool::Args args("morva-effects", "[OPTION]...",
+                    "Draws a particle fountain, a field of instanced boxes and a frame-time graph in a\n"
+                    "window of its own, or on a private Xvfb without an X display.");
+    args.number("--seconds", "S", o.seconds, 0.0, 1e6, "run for S seconds")
+        .shown_default("until the window closes; 4 on a private Xvfb")
+        .text("--screenshot", "FILE", o.screenshot, "write the last frame to FILE (.jpg)")
+        .text("--log", "FILE", o.log_file, "write the engine's log to FILE");
+    return args.parse(argc, argv);
 }
 
 void run_loop(demo::XHost& host, effects::EffectsScene& scene, Renderer* renderer, RenderWindow* window,
@@ -72,20 +69,19 @@ void run_loop(demo::XHost& host, effects::EffectsScene& scene, Renderer* rendere
 int main(int argc, char** argv)
 {
     Options options;
-    if (!parse(argc, argv, options))
-        return 2;
+    const int parsed = parse(argc, argv, options);
+    if (parsed >= 0)
+        return parsed;
     demo::XHost host;
     if (!host.open(options.width, options.height, "morva-effects")) {
         fprintf(stderr, "morva-effects: no X display and no Xvfb to start\n");
-        return 1;
+        return tool::EXIT_FAILED;
     }
     if (options.seconds < 0.0 && host.on_private_server())
         options.seconds = 4.0;
-    if (!core::start("_morva_log.txt", true, nullptr, nullptr)) {
-        fprintf(stderr, "morva-effects: the engine did not start\n");
-        return 1;
-    }
-    int status = 1;
+    if (!tool::start_engine("morva-effects", options.log_file))
+        return tool::EXIT_FAILED;
+    int status = tool::EXIT_FAILED;
     Renderer* renderer = Kernel::get()->load_core_opengl_renderer_plugin(true);
     RenderWindow* window = renderer ? renderer->create_render_window() : nullptr;
     RenderWindow_ExtraData extra;
@@ -102,14 +98,17 @@ int main(int argc, char** argv)
         printf("GPU: %s / %s\n", renderer->get_renderer_vendor(), renderer->get_renderer_model());
         renderer->set_depth_test_state(true);
         run_loop(host, scene, renderer, window, options.seconds);
-        if (TextureMgr::get()->do_screenshot(renderer, options.screenshot.c_str())) {
-            printf("screenshot: %s\n", options.screenshot.c_str());
-            status = 0;
-        } else {
-            fprintf(stderr, "morva-effects: the screenshot was not written\n");
+        status = tool::EXIT_OK;
+        if (!options.screenshot.empty()) {
+            if (TextureMgr::get()->do_screenshot(renderer, options.screenshot.c_str())) {
+                printf("screenshot: %s\n", options.screenshot.c_str());
+            } else {
+                fprintf(stderr, "morva-effects: the screenshot %s was not written\n", options.screenshot.c_str());
+                status = tool::EXIT_FAILED;
+            }
         }
     }
     scene.destroy(renderer);
-    core::stop("morva-effects done.");
+    tool::stop_engine("morva-effects");
     return status;
 }

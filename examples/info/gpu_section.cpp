@@ -82,7 +82,7 @@ void print_limits(InfoWriter& out, morva::RendererOpenGL* r)
     out.field("max_viewport_width", count(r->get_GL_MAX_VIEWPORT_DIMS()));
     out.field("max_color_attachments", count(r->get_GL_MAX_COLOR_ATTACHMENTS()));
     out.field("max_samples", count(r->get_GL_MAX_SAMPLES()));
-    out.field("max_texture_anisotropy", std::to_string(r->get_max_texture_anisotropy()));
+    out.field("max_texture_anisotropy", static_cast<double>(r->get_max_texture_anisotropy()));
     out.field("max_atomic_counter_buffer_size", count(r->get_max_atomic_counter_buffer_size()));
     out.field("max_combined_atomic_counters", count(r->get_max_combined_atomic_counters()));
     out.field("max_fragment_atomic_counters", count(r->get_max_fragment_atomic_counters()));
@@ -91,9 +91,9 @@ void print_limits(InfoWriter& out, morva::RendererOpenGL* r)
     int y = 0;
     int z = 0;
     if (r->get_GL_MAX_COMPUTE_WORK_GROUP_COUNT(&x, &y, &z))
-        out.list("max_compute_work_group_count", {std::to_string(x), std::to_string(y), std::to_string(z)});
+        out.list("max_compute_work_group_count", std::vector<int64_t>{x, y, z});
     if (r->get_GL_MAX_COMPUTE_WORK_GROUP_SIZE(&x, &y, &z))
-        out.list("max_compute_work_group_size", {std::to_string(x), std::to_string(y), std::to_string(z)});
+        out.list("max_compute_work_group_size", std::vector<int64_t>{x, y, z});
     out.field("geometry_instancing", r->is_geometry_instancing_supported());
     out.end_object();
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "info_writer.h"
 
+#include <cmath>
+
 namespace morva_info {
 
 InfoWriter::InfoWriter(FILE* out, bool json) : m_out(out), m_json(json)
@@ -141,6 +143,36 @@ void InfoWriter::field(const char* key, bool value)
     }
     json_member(key);
     fputs(value ? "true" : "false", m_out);
+}
+
+// JSON has no infinity or NaN: such a value is written as null.
+void InfoWriter::field(const char* key, double value)
+{
+    char text[64];
+    if (std::isfinite(value))
+        snprintf(text, sizeof text, "%.9g", value);
+    else
+        snprintf(text, sizeof text, "%s", m_json ? "null" : "unknown");
+    if (!m_json) {
+        text_line(std::string(key) + ": " + text);
+        return;
+    }
+    json_member(key);
+    fputs(text, m_out);
+}
+
+void InfoWriter::list(const char* key, const std::vector<int64_t>& values)
+{
+    begin_array(key);
+    for (int64_t value : values) {
+        if (m_json) {
+            json_member(nullptr);
+            fprintf(m_out, "%lld", static_cast<long long>(value));
+        } else {
+            text_line(std::to_string(value));
+        }
+    }
+    end_array();
 }
 
 void InfoWriter::list(const char* key, const std::vector<std::string>& values)

@@ -25,7 +25,9 @@ public:
     void field(const char* key, const std::string& value) { field(key, value.c_str()); }
     void field(const char* key, uint64_t value);
     void field(const char* key, bool value);
+    void field(const char* key, double value);
     void list(const char* key, const std::vector<std::string>& values);
+    void list(const char* key, const std::vector<int64_t>& values);
 
     // Closes the JSON document; call once, after the last section.
     void finish();

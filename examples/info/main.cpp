@@ -3,12 +3,12 @@
 // engine facts and the OpenCL platforms and devices, as text or JSON.
 #include "gpu_section.h"
 #include "info_sections.h"
+#include "tool_args.h"
+#include "tool_env.h"
 
 #include <morva/core/core.h>
 #include <morva/core/kernel.h>
 #include <morva/core/opencl_plugin.h>
-
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -23,54 +23,18 @@ const char* const kPluginFile = "plugin_morva_opencl_x64.so";
 
 struct Options {
     bool json = false;
-    bool help = false;
-    const char* log_file = nullptr;
-    const char* bad_argument = nullptr;
+    std::string log_file;
 };
 
-Options parse_options(int argc, char** argv)
+int parse_options(int argc, char** argv, Options& options)
 {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        if (strcmp(argv[i], "--json") == 0)
-            options.json = true;
-        else if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0)
-            options.help = true;
-        else if (strcmp(argv[i], "--log") == 0 && i + 1 < argc)
-            options.log_file = argv[++i];
-        else
-            options.bad_argument = argv[i];
-    }
-    return options;
-}
-
-void print_usage(FILE* out)
-{
-    fputs("usage: morva-info [--json] [--log FILE]\n"
-          "  --json      print a JSON document instead of plain text\n"
-          "  --log FILE  write the engine log to FILE\n",
-          out);
-}
-
-std::string executable_dir()
-{
-    std::vector<char> path(4096, '\0');
-    ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
-    if (n <= 0)
-        return ".";
-    std::string exe(path.data(), static_cast<size_t>(n));
-    size_t slash = exe.rfind('/');
-    return slash == std::string::npos ? "." : exe.substr(0, slash);
-}
-
-// Installed, the plug-in sits in the library folder beside bin/; in the
-// build tree it sits in the plug-in's own output folder.
-void add_plugin_search_dirs()
-{
-    morva::Kernel* kernel = morva::Kernel::get();
-    std::string installed = executable_dir() + "/../" + MORVA_INFO_INSTALL_LIBDIR + "/";
-    kernel->plugin_search_path_add_dir(installed.c_str());
-    kernel->plugin_search_path_add_dir(MORVA_INFO_BUILD_PLUGIN_DIR "/");
+    tool::Args args("morva-info", "[OPTION]...",
+                    "Prints what the engine knows about itself and the machine: engine facts, the GPU\n"
+                    "and its OpenGL implementation, and the OpenCL platforms and devices.\n"
+                    "Exit status 1 when the OpenCL plug-in could not be loaded.");
+    args.flag("--json", options.json, "print one JSON document instead of plain text")
+        .text("--log", "FILE", options.log_file, "write the engine's log to FILE");
+    return args.parse(argc, argv);
 }
 
 const char* device_type_name(morva::COMPUTE_DEVICE_TYPE type)
@@ -152,7 +116,7 @@ void print_platform(InfoWriter& out, morva::OpenCLPlugin* cl, unsigned int p)
 
 morva::OpenCLPlugin* load_opencl_plugin()
 {
-    add_plugin_search_dirs();
+    tool::add_plugin_dir();
     morva::Plugin* plugin = morva::Kernel::get()->load_plugin(kPluginFile, false, true);
     if (!plugin || plugin->get_type() != morva::PLUGIN_TYPE_OPENCL)
         return nullptr;
@@ -201,22 +165,20 @@ bool print_opencl_section(InfoWriter& out)
 
 int main(int argc, char** argv)
 {
-    morva_info::Options options = morva_info::parse_options(argc, argv);
-    if (options.help) {
-        morva_info::print_usage(stdout);
-        return 0;
-    }
-    if (options.bad_argument) {
-        fprintf(stderr, "morva-info: unknown argument: %s\n", options.bad_argument);
-        morva_info::print_usage(stderr);
-        return 2;
-    }
-    morva::core::start(options.log_file, options.log_file != nullptr, nullptr, nullptr);
+    morva_info::Options options;
+    const int parsed = morva_info::parse_options(argc, argv, options);
+    if (parsed >= 0)
+        return parsed;
+    if (!tool::start_engine("morva-info", options.log_file))
+        return tool::EXIT_FAILED;
     morva_info::InfoWriter out(stdout, options.json);
     morva_info::print_engine_section(out);
     morva_info::print_gpu_section(out);
     bool plugin_loaded = morva_info::print_opencl_section(out);
     out.finish();
-    morva::core::stop("morva-info done.");
-    return plugin_loaded ? 0 : 1;
+    tool::stop_engine("morva-info");
+    if (!plugin_loaded)
+        fprintf(stderr, "morva-info: the OpenCL plug-in %s could not be loaded from %s\n", morva_info::kPluginFile,
+                tool::plugin_dir().c_str());
+    return plugin_loaded ? tool::EXIT_OK : tool::EXIT_FAILED;
 }

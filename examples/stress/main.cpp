@@ -7,6 +7,8 @@
 #include <morva/morva.h>
 
 #include "demo/scene.h"
+#include "tool_args.h"
+#include "tool_env.h"
 #include "x_host.h"
 
 #include <cstdio>
@@ -26,11 +28,13 @@ struct Options {
     int spheres = 400;
     bool half = false;
     bool json = false;
-    std::string data_dir = MORVA_DEMO_DATA_DIR;
+    std::string data_dir;
+    std::string log_file;
 };
 
 struct Report {
     long frames = 0;
+    long scanned = 0; // frames captured and compared with the first one
     double seconds = 0.0;
     int last = 0;
     int total = 0;
@@ -38,38 +42,32 @@ struct Report {
     long frames_with_artifacts = 0;
 };
 
-const char* const kUsage =
-    "usage: morva-stress [--seconds S | --frames N] [--size WxH] [--spheres N] [--half] "
-    "[--json] [--data DIR]\n";
-
-bool parse(int argc, char** argv, Options& o)
+int parse(int argc, char** argv, Options& o)
 {
-    for (int i = 1; i < argc; ++i) {
-        const bool has_value = i + 1 < argc;
-        if (!strcmp(argv[i], "--seconds") && has_value) {
-            o.seconds = atof(argv[++i]);
-            o.frames = 0;
-        } else if (!strcmp(argv[i], "--frames") && has_value) {
-            o.frames = atol(argv[++i]);
-        } else if (!strcmp(argv[i], "--size") && has_value) {
-            if (sscanf(argv[++i], "%dx%d", &o.width, &o.height) != 2)
-                return false;
-        } else if (!strcmp(argv[i], "--spheres") && has_value) {
-            o.spheres = atoi(argv[++i]);
-        } else if (!strcmp(argv[i], "--data") && has_value) {
-            o.data_dir = std::string(argv[++i]) + "/";
-        } else if (!strcmp(argv[i], "--half")) {
-            o.half = true;
-        } else if (!strcmp(argv[i], "--json")) {
-            o.json = true;
-        } else {
-            return false;
-        }
-    }
-    const bool sane = o.width >= 16 && o.height >= 16 && o.width <= 8192 && o.height <= 8192 &&
-                      o.spheres >= 0 && o.spheres <= 10000 && o.frames >= 0 &&
-                      (o.frames > 0 || o.seconds > 0.0);
-    return sane;
+    tool::Args args("morva-stress", "[OPTION]...",
+                    "Checks a GPU and its driver: renders a heavy static scene frame after frame and\n"
+                    "counts the pixels of each frame that differ from the first one (artifacts).\n"
+                    "Without an X display it runs on a private Xvfb.");
+    args.number("--seconds", "S", o.seconds, 0.001, 1e6, "run for S seconds")
+        .integer("--frames", "N", o.frames, 2, 100000000, "stop after N frames instead of a time")
+        .shown_default("none, the time decides")
+        .size("--size", o.width, o.height, 16, 8192, "window size in pixels")
+        .integer("--spheres", "N", o.spheres, 0, 10000, "extra spheres in the scene")
+        .flag("--half", o.half, "scan every other pixel only")
+        .flag("--json", o.json, "print the report as one JSON document")
+        .text("--data", "DIR", o.data_dir, "folder of the demo's data files")
+        .shown_default("share/morva/demo beside the program's folder")
+        .text("--log", "FILE", o.log_file, "write the engine's log to FILE");
+    const int status = args.parse(argc, argv);
+    if (status >= 0)
+        return status;
+    if (args.given("--seconds") && args.given("--frames"))
+        return args.refuse("--seconds and --frames exclude each other");
+    if (o.data_dir.empty())
+        o.data_dir = tool::data_dir("demo");
+    else
+        o.data_dir += "/";
+    return -1;
 }
 
 // A grid of lit, textured spheres behind the demo's shapes, under the ground
@@ -90,31 +88,20 @@ void add_spheres(demo::Scene& scene, Renderer* renderer, int count)
     }
 }
 
-// The driver's name as a JSON string body.
-std::string json_escaped(const char* text)
-{
-    std::string out;
-    for (const char* c = text ? text : ""; *c; ++c) {
-        const unsigned char u = static_cast<unsigned char>(*c);
-        if (*c == '"' || *c == '\\')
-            out += '\\';
-        if (u < 0x20)
-            continue;
-        out += *c;
-    }
-    return out;
-}
+// The first scanned frame is the reference: a pass needs at least one more,
+// and a frame that could not be captured is no evidence of a sound GPU.
+bool passed(const Report& r) { return r.total == 0 && r.scanned >= 2 && r.scanned == r.frames; }
 
 void print_report(const Options& o, const Report& r, const char* gpu)
 {
     const double fps = r.seconds > 0.0 ? static_cast<double>(r.frames) / r.seconds : 0.0;
-    const bool clean = r.total == 0;
+    const bool clean = passed(r);
     if (o.json) {
-        printf("{\"gpu\": \"%s\", \"width\": %d, \"height\": %d, \"half\": %s, \"frames\": %ld, \"seconds\": "
+        printf("{\"gpu\": \"%s\", \"width\": %d, \"height\": %d, \"half\": %s, \"frames\": %ld, \"scanned\": %ld, \"seconds\": "
                "%.3f, "
                "\"fps\": %.2f, \"artifacts\": {\"last\": %d, \"total\": %d, \"largest\": %d, "
                "\"frames_with_artifacts\": %ld}, \"verdict\": \"%s\"}\n",
-               json_escaped(gpu).c_str(), o.width, o.height, o.half ? "true" : "false", r.frames, r.seconds,
+               tool::json_escaped(gpu).c_str(), o.width, o.height, o.half ? "true" : "false", r.frames, r.scanned, r.seconds,
                fps, r.last, r.total, r.largest, r.frames_with_artifacts, clean ? "pass" : "fail");
         return;
     }
@@ -125,6 +112,10 @@ void print_report(const Options& o, const Report& r, const char* gpu)
            r.total, r.largest, r.frames_with_artifacts, o.half ? ", half the pixels scanned" : "");
     if (clean)
         printf("PASS: no artifacts in %ld frames\n", r.frames);
+    else if (r.scanned != r.frames)
+        printf("FAIL: %ld of %ld frames could not be captured\n", r.frames - r.scanned, r.frames);
+    else if (r.scanned < 2)
+        printf("FAIL: %ld frames scanned, none to compare with the first\n", r.scanned);
     else
         printf("FAIL: %d artifacts in %ld of %ld frames\n", r.total, r.frames_with_artifacts, r.frames);
 }
@@ -143,7 +134,8 @@ Report run(demo::XHost& host, demo::Scene& scene, Renderer* renderer, RenderWind
         renderer->clear_depth_buffer(1.0f);
         scene.render(renderer);
         // The back buffer is read before the swap: the first frame is the reference.
-        scanner->run(renderer, o.half);
+        if (scanner->run(renderer, o.half))
+            ++report.scanned;
         window->display_framebuffer();
         ++report.frames;
         if (scanner->get_number_of_artifacts() > 0)
@@ -163,20 +155,17 @@ Report run(demo::XHost& host, demo::Scene& scene, Renderer* renderer, RenderWind
 int main(int argc, char** argv)
 {
     Options options;
-    if (!parse(argc, argv, options)) {
-        fputs(kUsage, stderr);
-        return 2;
-    }
+    const int parsed = parse(argc, argv, options);
+    if (parsed >= 0)
+        return parsed;
     demo::XHost host;
     if (!host.open(options.width, options.height, "morva-stress")) {
         fprintf(stderr, "morva-stress: no X display and no Xvfb to start\n");
-        return 2;
+        return tool::EXIT_FAILED;
     }
-    if (!core::start("_morva_stress_log.txt", true, nullptr, nullptr)) {
-        fprintf(stderr, "morva-stress: the engine did not start\n");
-        return 2;
-    }
-    int status = 2;
+    if (!tool::start_engine("morva-stress", options.log_file))
+        return tool::EXIT_FAILED;
+    int status = tool::EXIT_FAILED;
     Renderer* renderer = Kernel::get()->load_core_opengl_renderer_plugin(true);
     RenderWindow* window = renderer ? renderer->create_render_window() : nullptr;
     RenderWindow_ExtraData extra;
@@ -196,9 +185,9 @@ int main(int argc, char** argv)
         renderer->set_depth_test_state(true);
         const Report report = run(host, scene, renderer, window, options);
         print_report(options, report, renderer->get_renderer_model());
-        status = report.total > 0 ? 1 : 0;
+        status = passed(report) ? tool::EXIT_OK : tool::EXIT_FAILED;
     }
     scene.destroy(renderer);
-    core::stop("morva-stress done.");
+    tool::stop_engine("morva-stress");
     return status;
 }

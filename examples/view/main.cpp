@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
-// morva-view MODEL [--screenshot out.jpg] [--size WxH] [--frames N]
-//                  [--msaa off|2|4|8] [--distance RADII] [--y-up] [--cull] [--bench]
+// morva-view MODEL [OPTION]... (--help lists them)
 //
 // Loads an OBJ or 3DS file through the kernel, puts the camera on the
 // model's bounding sphere, lights it per pixel and draws it: in a window on
@@ -12,6 +11,8 @@
 #include <morva/morva.h>
 
 #include "model_view.h"
+#include "tool_args.h"
+#include "tool_env.h"
 #include "view_options.h"
 #include "x_host.h"
 
@@ -54,33 +55,30 @@ void handle(const XEvent& ev, Mouse& mouse, view::ModelView& view)
 int main(int argc, char** argv)
 {
     view::Options options;
-    if (!view::parse_options(argc, argv, options)) {
-        fputs(view::usage_text(), stderr);
-        return 2;
-    }
+    const int parsed = view::parse_options(argc, argv, options);
+    if (parsed >= 0)
+        return parsed;
 
-    if (!core::start("_morva_log.txt", false, nullptr, nullptr)) {
-        fprintf(stderr, "morva-view: the engine did not start\n");
-        return 1;
-    }
+    if (!tool::start_engine("morva-view", options.log_file))
+        return tool::EXIT_FAILED;
     // The file first: a model that does not load needs no window.
     view::ModelView view;
     std::string why;
     if (!view.load(options.model, why)) {
         fprintf(stderr, "morva-view: cannot load %s: %s\n", options.model.c_str(), why.c_str());
         view.destroy(nullptr);
-        core::stop("morva-view done.");
-        return 1;
+        tool::stop_engine("morva-view");
+        return tool::EXIT_FAILED;
     }
     view.set_culling(options.cull);
     demo::XHost host;
     if (!host.open(options.width, options.height, "morva-view")) {
         fprintf(stderr, "morva-view: no X display and no Xvfb to start\n");
         view.destroy(nullptr);
-        core::stop("morva-view done.");
-        return 1;
+        tool::stop_engine("morva-view");
+        return tool::EXIT_FAILED;
     }
-    int status = 1;
+    int status = tool::EXIT_FAILED;
     Renderer* renderer = Kernel::get()->load_core_opengl_renderer_plugin(true);
     RenderWindow* window = renderer ? renderer->create_render_window() : nullptr;
     RenderWindow_ExtraData extra;
@@ -91,7 +89,7 @@ int main(int argc, char** argv)
     } else if (!renderer->initialize() || !renderer->start()) {
         fprintf(stderr, "morva-view: the renderer did not start\n");
     } else if (!view.prepare(renderer)) {
-        fprintf(stderr, "morva-view: the GPU program did not build (see _morva_log.txt)\n");
+        fprintf(stderr, "morva-view: the GPU program did not build\n");
     } else {
         printf("%s: %lu triangles\n", options.model.c_str(), view.triangles());
         view.frame(options.width, options.height);
@@ -128,7 +126,7 @@ int main(int argc, char** argv)
         if (options.bench && frame > 0)
             printf("morva-view: %ld frames of %dx%d in %.3f s: %.1f frames per second\n", frame,
                    options.width, options.height, seconds.count(), double(frame) / seconds.count());
-        status = 0;
+        status = tool::EXIT_OK;
         if (!options.screenshot.empty()) {
             // Drawn again and read from the back buffer, whatever the swap
             // left there.
@@ -138,12 +136,12 @@ int main(int argc, char** argv)
             } else {
                 fprintf(stderr, "morva-view: the screenshot %s was not written\n",
                         options.screenshot.c_str());
-                status = 1;
+                status = tool::EXIT_FAILED;
             }
         }
     }
     host.on_event = nullptr;
     view.destroy(renderer);
-    core::stop("morva-view done.");
+    tool::stop_engine("morva-view");
     return status;
 }

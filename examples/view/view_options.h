@@ -9,6 +9,7 @@ namespace view {
 struct Options {
     std::string model;
     std::string screenshot;
+    std::string log_file;
     int width = 960;
     int height = 720;
     long frames = -1; // < 0: until the window closes
@@ -25,9 +26,8 @@ struct Options {
     bool bench = false;
 };
 
-const char* usage_text();
-
-// False for anything it does not understand; `o` then holds no meaning.
-bool parse_options(int argc, const char* const* argv, Options& o);
+// -1: run with `o`. Otherwise the exit status: 0 after --help or
+// --version, 2 after a command line it did not understand (named on stderr).
+int parse_options(int argc, const char* const* argv, Options& o);
 
 } // namespace view
