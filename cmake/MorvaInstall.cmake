@@ -1,7 +1,12 @@
 # SPDX-License-Identifier: MIT
-# Installs the public headers, the library, the plug-ins, a CMake package giving
-# morva::morva and a pkg-config file.
+# Installs the public headers, the library, the plug-ins (lib/morva/), a CMake
+# package giving morva::morva and MORVA_PLUGIN_DIR, a pkg-config file with a
+# plugindir variable, and the licence and README (share/doc/morva/).
 include(CMakePackageConfigHelpers)
+
+# The library needs nothing beside it; a run path would only point out of
+# the tree it is installed in.
+set_target_properties(morva_r_linux PROPERTIES INSTALL_RPATH "")
 
 install(TARGETS morva_r_linux EXPORT morvaTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -23,7 +28,7 @@ install(EXPORT morvaTargets
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/morvaConfig.cmake.in
   ${PROJECT_BINARY_DIR}/morvaConfig.cmake
   INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/morva
-  PATH_VARS CMAKE_INSTALL_INCLUDEDIR)
+  PATH_VARS CMAKE_INSTALL_INCLUDEDIR MORVA_INSTALL_PLUGINDIR)
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/morvaConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/morvaConfig.cmake ${PROJECT_BINARY_DIR}/morvaConfigVersion.cmake
@@ -34,3 +39,5 @@ install(FILES ${PROJECT_BINARY_DIR}/morvaConfig.cmake ${PROJECT_BINARY_DIR}/morv
 file(RELATIVE_PATH MORVA_PC_TO_PREFIX /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/morva.pc.in ${PROJECT_BINARY_DIR}/morva.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/morva.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -68,14 +68,29 @@ std::string executable_dir()
     return slash == std::string::npos ? "." : exe.substr(0, slash);
 }
 
+// `dir` (absolute) joined with `relative`, its ".." steps taken, so that
+// messages name the folder as the user knows it.
+std::string joined(std::string dir, const char* relative)
+{
+    const char* rest = relative;
+    while (!strncmp(rest, "../", 3) || !strcmp(rest, "..")) {
+        const size_t slash = dir.rfind('/');
+        dir = slash == std::string::npos || slash == 0 ? "/" : dir.substr(0, slash);
+        rest += rest[2] ? 3 : 2;
+    }
+    if (dir.empty() || dir.back() != '/')
+        dir += '/';
+    return dir + rest;
+}
+
 // The build mirrors these paths beside the example hosts' folders (see
 // examples/CMakeLists.txt), so the same rule holds there.
 std::string data_dir(const char* what)
 {
-    return executable_dir() + "/" MORVA_TOOL_BIN_TO_DATA "/" + what + "/";
+    return joined(executable_dir(), MORVA_TOOL_BIN_TO_DATA) + "/" + what + "/";
 }
 
-std::string plugin_dir() { return executable_dir() + "/" MORVA_TOOL_BIN_TO_PLUGINS "/"; }
+std::string plugin_dir() { return joined(executable_dir(), MORVA_TOOL_BIN_TO_PLUGINS) + "/"; }
 
 void add_plugin_dir() { morva::Kernel::get()->plugin_search_path_add_dir(plugin_dir().c_str()); }
 

@@ -1,7 +1,9 @@
 # SPDX-License-Identifier: MIT
-# Run with -P: install, check the installed headers, then configure, build
-# and run the hello host twice (CMake package and pkg-config) and check its
-# screenshots.
+# Run with -P: install, check the layout, the installed headers and the run
+# paths, then configure, build and run the hello host twice (CMake package
+# and pkg-config) and check its screenshots. Last, every installed tool runs
+# from a copy of the prefix elsewhere, with the source and build trees
+# hidden from it.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
@@ -37,13 +39,40 @@ endfunction()
 
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
+# Debian/CMake places: headers, the library, the plug-in in lib/morva/, the
+# CMake package, morva.pc, the tools, their data, the licence and README.
 foreach(f include/morva/morva.h include/morva/core/kernel.h include/morva/window/render_window_opengl.h
-          lib/libmorva_r_linux.so
-          lib/plugin_morva_opencl_x64.so bin/morva-info bin/morva-demo bin/morva-view
-          lib/cmake/morva/morvaConfig.cmake lib/pkgconfig/morva.pc)
+          lib/libmorva_r_linux.so lib/morva/plugin_morva_opencl_x64.so
+          bin/morva-info bin/morva-demo bin/morva-view bin/morva-stress bin/morva-effects
+          share/morva/demo/lit_textured.glsl share/morva/demo/checker.png
+          lib/cmake/morva/morvaConfig.cmake lib/pkgconfig/morva.pc
+          share/doc/morva/LICENSE share/doc/morva/README.md)
   if(NOT EXISTS ${prefix}/${f})
     message(FATAL_ERROR "not installed: ${f}")
   endif()
+endforeach()
+if(EXISTS ${prefix}/lib/plugin_morva_opencl_x64.so)
+  message(FATAL_ERROR "the plug-in is installed beside the library instead of in lib/morva/")
+endif()
+
+# No installed binary keeps a run path into the build tree: each entry is
+# relative to the file ($ORIGIN).
+file(GLOB installed_binaries ${prefix}/bin/* ${prefix}/lib/*.so* ${prefix}/lib/morva/*.so)
+foreach(f ${installed_binaries})
+  execute_process(COMMAND readelf -d ${f} OUTPUT_VARIABLE dynamic RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "readelf failed on ${f}")
+  endif()
+  string(REGEX MATCHALL "(RUNPATH|RPATH)[^\n]*\\[[^]\n]*\\]" paths "${dynamic}")
+  foreach(entry ${paths})
+    string(REGEX REPLACE ".*\\[(.*)\\]" "\\1" value "${entry}")
+    string(REPLACE ":" ";" value "${value}")
+    foreach(dir ${value})
+      if(NOT dir MATCHES "^\\$ORIGIN")
+        message(FATAL_ERROR "${f} has the run path ${dir}")
+      endif()
+    endforeach()
+  endforeach()
 endforeach()
 
 # Only the public interface is installed.
@@ -73,14 +102,19 @@ run(${CXX} -std=c++17 ${host_flags} ${hello}/main.cpp ${pc_flags} -Wl,-rpath,${p
     -o ${WORK_DIR}/hello_pc)
 check_hello(${WORK_DIR}/hello_pc ${WORK_DIR}/hello-pkg-config.jpg)
 
-# The installed morva-info finds the installed plug-in beside the library.
-run_host(${prefix}/bin/morva-info --json)
-if(NOT LAST_OUTPUT MATCHES "\"plugin_loaded\": true")
-  message(FATAL_ERROR "installed morva-info did not load the OpenCL plug-in: ${LAST_OUTPUT}")
+# Both ways give the plug-in folder, and the plug-in is there.
+run(pkg-config --variable=plugindir morva)
+string(STRIP "${LAST_OUTPUT}" pc_plugindir)
+if(NOT EXISTS ${pc_plugindir}/plugin_morva_opencl_x64.so)
+  message(FATAL_ERROR "morva.pc's plugindir (${pc_plugindir}) does not hold the plug-in")
 endif()
+file(WRITE ${WORK_DIR}/plugindir/CMakeLists.txt "cmake_minimum_required(VERSION 3.20)
+project(plugindir NONE)
+find_package(morva REQUIRED)
+if(NOT EXISTS \${MORVA_PLUGIN_DIR}/plugin_morva_opencl_x64.so)
+  message(FATAL_ERROR \"MORVA_PLUGIN_DIR (\${MORVA_PLUGIN_DIR}) does not hold the plug-in\")
+endif()
+")
+run(${CMAKE_COMMAND} -S ${WORK_DIR}/plugindir -B ${WORK_DIR}/plugindir/build -DCMAKE_PREFIX_PATH=${prefix})
 
-# The installed demo reports the extensions its window lists.
-run_host(${prefix}/bin/morva-demo --seconds 0.3 --screenshot ${WORK_DIR}/demo.jpg)
-if(NOT LAST_OUTPUT MATCHES " [1-9][0-9]* extensions \\([1-9][0-9]* GL")
-  message(FATAL_ERROR "installed morva-demo printed no extension count: ${LAST_OUTPUT}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/check_installed_tools.cmake)
