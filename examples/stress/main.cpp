@@ -48,7 +48,7 @@ int parse(int argc, char** argv, Options& o)
                     "Checks a GPU and its driver: renders a heavy static scene frame after frame and\n"
                     "counts the pixels of each frame that differ from the first one (artifacts).\n"
                     "Without an X display it runs on a private Xvfb.");
-    args.number("--seconds", "S", o.seconds, 0.001, 1e6, "run for S seconds")
+    args.number("--seconds", "S", o.seconds, 1e-6, 1e6, "run for S seconds")
         .integer("--frames", "N", o.frames, 2, 100000000, "stop after N frames instead of a time")
         .shown_default("none, the time decides")
         .size("--size", o.width, o.height, 16, 8192, "window size in pixels")
