@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// morva-demo: a host program that opens its own X11 window (or a private
-// Xvfb when there is no display), has the engine create an OpenGL context
+// morva-demo: a host program that opens its own X11 window (or renders
+// headless, off-screen, when there is no display or --headless), has the engine create an OpenGL context
 // on it, builds a small lit and textured scene, animates it, reports frames
 // per second and the GPU it ran on (on the terminal and on screen in the
 // engine's bitmap text), and writes a screenshot. With --still S it draws
@@ -32,6 +32,7 @@ struct Options {
     std::string data_dir = MORVA_DEMO_DATA_DIR;
     int width = 960;
     int height = 540;
+    bool headless = false; // render off-screen even where there is a display
 };
 
 bool parse(int argc, char** argv, Options& o)
@@ -46,9 +47,11 @@ bool parse(int argc, char** argv, Options& o)
             o.screenshot = argv[++i];
         else if (!strcmp(argv[i], "--data") && has_value)
             o.data_dir = std::string(argv[++i]) + "/";
+        else if (!strcmp(argv[i], "--headless"))
+            o.headless = true;
         else {
             fprintf(stderr,
-                    "usage: morva-demo [--seconds S | --still S] [--screenshot FILE.jpg] [--data DIR]\n");
+                    "usage: morva-demo [--seconds S | --still S] [--screenshot FILE.jpg] [--data DIR] [--headless]\n");
             return false;
         }
     }
@@ -139,13 +142,15 @@ int main(int argc, char** argv)
         return 2;
 
     demo::XHost host;
-    if (!host.open(options.width, options.height, "morva-demo")) {
+    if (!host.open(options.width, options.height, "morva-demo", options.headless)) {
         fprintf(stderr, "morva-demo: no X display and no Xvfb to start\n");
         return 1;
     }
-    if (options.seconds < 0.0 && host.on_private_server())
+    if (options.seconds < 0.0 && host.unattended())
         options.seconds = 4.0;
-    demo::init_glut(DisplayString(host.display()), "morva-demo");
+    // GLUT's bitmap text needs an X display: headless frames go without text.
+    if (!host.headless())
+        demo::init_glut(DisplayString(host.display()), "morva-demo");
 
     if (!core::start("_morva_log.txt", true, nullptr, nullptr)) {
         fprintf(stderr, "morva-demo: the engine did not start\n");
@@ -155,11 +160,11 @@ int main(int argc, char** argv)
 
     int status = 1;
     Renderer* renderer = Kernel::get()->load_core_opengl_renderer_plugin(true);
-    RenderWindow* window = renderer ? renderer->create_render_window() : nullptr;
+    RenderWindow* window = host.create_render_window(renderer);
     RenderWindow_ExtraData extra;
     extra.core_profile = false;
     demo::Scene scene;
-    if (!window || !window->initialize(host.display(), &host.window(), options.width, options.height,
+    if (!window || !window->initialize(host.display(), host.window_handle(), options.width, options.height,
                                        "4X MSAA", nullptr, &extra)) {
         fprintf(stderr, "morva-demo: no OpenGL context on the window\n");
     } else if (!renderer->initialize() || !renderer->start()) {

@@ -2,7 +2,7 @@
 // morva-effects: a second host showing the engine's lighter geometry: a
 // CPU particle fountain drawn as point sprites, a field of boxes drawn as
 // one instanced mesh, and a frame-time graph that scrolls over the scene.
-// Like morva-demo it owns its X11 window (or a private Xvfb) and writes a
+// Like morva-demo it owns its X11 window (or renders headless) and writes a
 // screenshot at the end.
 #include <morva/morva.h>
 
@@ -23,6 +23,7 @@ struct Options {
     std::string screenshot = "morva-effects.jpg";
     int width = 960;
     int height = 540;
+    bool headless = false; // render off-screen even where there is a display
 };
 
 bool parse(int argc, char** argv, Options& o)
@@ -33,8 +34,10 @@ bool parse(int argc, char** argv, Options& o)
             o.seconds = atof(argv[++i]);
         else if (!strcmp(argv[i], "--screenshot") && has_value)
             o.screenshot = argv[++i];
+        else if (!strcmp(argv[i], "--headless"))
+            o.headless = true;
         else {
-            fprintf(stderr, "usage: morva-effects [--seconds S] [--screenshot FILE.jpg]\n");
+            fprintf(stderr, "usage: morva-effects [--seconds S] [--screenshot FILE.jpg] [--headless]\n");
             return false;
         }
     }
@@ -75,11 +78,11 @@ int main(int argc, char** argv)
     if (!parse(argc, argv, options))
         return 2;
     demo::XHost host;
-    if (!host.open(options.width, options.height, "morva-effects")) {
+    if (!host.open(options.width, options.height, "morva-effects", options.headless)) {
         fprintf(stderr, "morva-effects: no X display and no Xvfb to start\n");
         return 1;
     }
-    if (options.seconds < 0.0 && host.on_private_server())
+    if (options.seconds < 0.0 && host.unattended())
         options.seconds = 4.0;
     if (!core::start("_morva_log.txt", true, nullptr, nullptr)) {
         fprintf(stderr, "morva-effects: the engine did not start\n");
@@ -87,11 +90,11 @@ int main(int argc, char** argv)
     }
     int status = 1;
     Renderer* renderer = Kernel::get()->load_core_opengl_renderer_plugin(true);
-    RenderWindow* window = renderer ? renderer->create_render_window() : nullptr;
+    RenderWindow* window = host.create_render_window(renderer);
     RenderWindow_ExtraData extra;
     extra.core_profile = false;
     effects::EffectsScene scene;
-    if (!window || !window->initialize(host.display(), &host.window(), options.width, options.height,
+    if (!window || !window->initialize(host.display(), host.window_handle(), options.width, options.height,
                                        "4X MSAA", nullptr, &extra)) {
         fprintf(stderr, "morva-effects: no OpenGL context on the window\n");
     } else if (!renderer->initialize() || !renderer->start()) {

@@ -24,6 +24,7 @@ const char* const kPluginFile = "plugin_morva_opencl_x64.so";
 struct Options {
     bool json = false;
     bool help = false;
+    bool headless = false;
     const char* log_file = nullptr;
     const char* bad_argument = nullptr;
 };
@@ -34,6 +35,8 @@ Options parse_options(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--json") == 0)
             options.json = true;
+        else if (strcmp(argv[i], "--headless") == 0)
+            options.headless = true;
         else if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0)
             options.help = true;
         else if (strcmp(argv[i], "--log") == 0 && i + 1 < argc)
@@ -46,8 +49,9 @@ Options parse_options(int argc, char** argv)
 
 void print_usage(FILE* out)
 {
-    fputs("usage: morva-info [--json] [--log FILE]\n"
+    fputs("usage: morva-info [--json] [--log FILE] [--headless]\n"
           "  --json      print a JSON document instead of plain text\n"
+          "  --headless  ask the GPU through EGL, without X, even where there is a display\n"
           "  --log FILE  write the engine log to FILE\n",
           out);
 }
@@ -214,7 +218,7 @@ int main(int argc, char** argv)
     morva::core::start(options.log_file, options.log_file != nullptr, nullptr, nullptr);
     morva_info::InfoWriter out(stdout, options.json);
     morva_info::print_engine_section(out);
-    morva_info::print_gpu_section(out);
+    morva_info::print_gpu_section(out, options.headless);
     bool plugin_loaded = morva_info::print_opencl_section(out);
     out.finish();
     morva::core::stop("morva-info done.");

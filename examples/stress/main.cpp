@@ -26,6 +26,7 @@ struct Options {
     int spheres = 400;
     bool half = false;
     bool json = false;
+    bool headless = false; // render off-screen even where there is a display
     std::string data_dir = MORVA_DEMO_DATA_DIR;
 };
 
@@ -40,7 +41,7 @@ struct Report {
 
 const char* const kUsage =
     "usage: morva-stress [--seconds S | --frames N] [--size WxH] [--spheres N] [--half] "
-    "[--json] [--data DIR]\n";
+    "[--json] [--data DIR] [--headless]\n";
 
 bool parse(int argc, char** argv, Options& o)
 {
@@ -62,6 +63,8 @@ bool parse(int argc, char** argv, Options& o)
             o.half = true;
         } else if (!strcmp(argv[i], "--json")) {
             o.json = true;
+        } else if (!strcmp(argv[i], "--headless")) {
+            o.headless = true;
         } else {
             return false;
         }
@@ -168,7 +171,7 @@ int main(int argc, char** argv)
         return 2;
     }
     demo::XHost host;
-    if (!host.open(options.width, options.height, "morva-stress")) {
+    if (!host.open(options.width, options.height, "morva-stress", options.headless)) {
         fprintf(stderr, "morva-stress: no X display and no Xvfb to start\n");
         return 2;
     }
@@ -178,11 +181,11 @@ int main(int argc, char** argv)
     }
     int status = 2;
     Renderer* renderer = Kernel::get()->load_core_opengl_renderer_plugin(true);
-    RenderWindow* window = renderer ? renderer->create_render_window() : nullptr;
+    RenderWindow* window = host.create_render_window(renderer);
     RenderWindow_ExtraData extra;
     extra.core_profile = false;
     demo::Scene scene;
-    if (!window || !window->initialize(host.display(), &host.window(), options.width, options.height, "Off",
+    if (!window || !window->initialize(host.display(), host.window_handle(), options.width, options.height, "Off",
                                        nullptr, &extra)) {
         fprintf(stderr, "morva-stress: no OpenGL context on the window\n");
     } else if (!renderer->initialize() || !renderer->start()) {

@@ -67,6 +67,8 @@ bool* find_flag(const char* arg, Options& o)
         return &o.cull;
     if (!strcmp(arg, "--y-up"))
         return &o.y_up;
+    if (!strcmp(arg, "--headless"))
+        return &o.headless;
     return nullptr;
 }
 
@@ -76,10 +78,12 @@ const char* usage_text()
 {
     return "usage: morva-view MODEL [--screenshot out.jpg] [--size WxH] [--frames N]\n"
            "                        [--msaa off|2|4|8] [--distance RADII] [--y-up] [--cull] [--bench]\n"
+           "                        [--headless]\n"
            "  --y-up   the file was modelled with Y up, not the format's Z up\n"
            "  --cull   back faces culled (closed models wound counter-clockwise)\n"
            "  --bench  timed run of N frames (default 500): vsync and multisampling off unless\n"
-           "           --msaa is given, the camera once around the model, frames per second printed\n";
+           "           --msaa is given, the camera once around the model, frames per second printed\n"
+           "  --headless  render off-screen (EGL) even where there is a display; the default without one\n";
 }
 
 bool parse_options(int argc, const char* const* argv, Options& o)
