@@ -16,8 +16,11 @@ thread_local bool g_refused = false;
 
 template <class F> F next(const char* name)
 {
-    // The system's EGL, the next object of this module's scope.
-    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+    // The system's EGL, the next object of this module's scope; EGL 1.5 also
+    // hands out its core functions by name.
+    if (void* f = dlsym(RTLD_NEXT, name))
+        return reinterpret_cast<F>(f);
+    return reinterpret_cast<F>(eglGetProcAddress(name));
 }
 
 bool refuse(const EGLint* attributes)

@@ -313,3 +313,27 @@ TEST_F(HeadlessWindowTest, FailuresLogOneLineAndLeaveNoContext)
 }
 
 } // namespace
+
+namespace {
+
+// The fixture's window is of the run's kind; a headless run has no X
+// display to reach and opens none.
+class HeadlessWindowFixtureTest : public GlTest {};
+
+TEST_F(HeadlessWindowFixtureTest, WindowIsOfTheRunsKind)
+{
+    if (gl_test_headless()) {
+        EXPECT_NE(dynamic_cast<RenderWindowEGL*>(window()), nullptr);
+        EXPECT_EQ(context().host_window(), nullptr);
+        EXPECT_EQ(gl_test_display(), nullptr);
+        const char* display = getenv("DISPLAY");
+        EXPECT_TRUE(!display || !display[0]) << display;
+        EXPECT_EQ(current_glx_context(), nullptr);
+    } else {
+        EXPECT_NE(dynamic_cast<RenderWindowOpenGL*>(window()), nullptr);
+        EXPECT_NE(context().host_window(), nullptr);
+    }
+    EXPECT_NE(current_gl_context(), nullptr);
+}
+
+} // namespace
