@@ -169,9 +169,11 @@ EGLint config_attrib(const EglLibrary& l, EGLDisplay d, EGLConfig c, EGLint name
     return value;
 }
 
-// A pbuffer configuration for OpenGL with 8-bit colour, the depth asked
-// for and `samples` samples; among them one without alpha, as a window's
-// visual has none: read-back and screenshots then give opaque pixels.
+// A pbuffer configuration for OpenGL with the depth and samples asked for,
+// and the colour of a window's visual: 8 bits a channel without alpha, so
+// that read-back and screenshots give the same opaque pixels. EGL sorts
+// deeper colour (10 bits a channel) first, which llvmpipe draws markedly
+// slower; such a configuration is taken only when there is no other.
 bool choose_config(const EglLibrary& l, EGLDisplay d, int depth_bits, int samples, EGLConfig* out)
 {
     std::vector<EGLint> attributes = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
@@ -185,11 +187,16 @@ bool choose_config(const EglLibrary& l, EGLDisplay d, int depth_bits, int sample
     EGLint count = 0;
     if (!l.choose_config(d, attributes.data(), configs, kMaxConfigs, &count) || count < 1)
         return false;
-    *out = configs[0];
+    // 2: 8-bit colour without alpha, 1: 8-bit colour with alpha, 0: other.
+    int best_rank = -1;
     for (EGLint i = 0; i < count; ++i) {
-        if (config_attrib(l, d, configs[i], EGL_ALPHA_SIZE) == 0) {
+        const bool eight_bits = config_attrib(l, d, configs[i], EGL_RED_SIZE) == 8 &&
+                                config_attrib(l, d, configs[i], EGL_GREEN_SIZE) == 8 &&
+                                config_attrib(l, d, configs[i], EGL_BLUE_SIZE) == 8;
+        const int rank = eight_bits ? (config_attrib(l, d, configs[i], EGL_ALPHA_SIZE) == 0 ? 2 : 1) : 0;
+        if (rank > best_rank) {
+            best_rank = rank;
             *out = configs[i];
-            break;
         }
     }
     return true;

@@ -111,6 +111,16 @@ TEST_P(HeadlessWindowProfileTest, DrawsInTheAskedProfileAndNamesTheEglChoice)
     }
     EXPECT_EQ(w->get_width(), 48);
     EXPECT_EQ(w->get_height(), 32);
+    // The colour of a window's visual: 8 bits a channel, no alpha.
+    auto attachment = gl_proc_as<PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC>(
+        "glGetFramebufferAttachmentParameteriv");
+    ASSERT_NE(attachment, nullptr);
+    for (GLenum size : {GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE,
+                        GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE}) {
+        GLint bits = -1;
+        attachment(GL_FRAMEBUFFER, GL_BACK_LEFT, size, &bits);
+        EXPECT_EQ(bits, size == GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE ? 0 : 8) << std::hex << size;
+    }
 
     // One line names the context, the EGL version and the platform chosen.
     const std::string platform = w->get_platform();
