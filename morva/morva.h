@@ -98,4 +98,5 @@
 #include <morva/shading/uniform_buffer_data.h>
 #include <morva/window/keyboard.h>
 #include <morva/window/render_window.h>
+#include <morva/window/render_window_egl.h>
 #include <morva/window/render_window_opengl.h>

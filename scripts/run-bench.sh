@@ -13,5 +13,7 @@ done
 if [ -x "$dir/examples/view/morva-view" ]; then
   echo "== glmark2_compare =="
   bash "$(dirname "$0")/../bench/glmark2_compare.sh" "$dir" || status=1
+  echo "== headless_compare =="
+  bash "$(dirname "$0")/../bench/headless_compare.sh" "$dir" || status=1
 fi
 exit $status

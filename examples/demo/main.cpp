@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// morva-demo: a host program that opens its own X11 window (or a private
-// Xvfb when there is no display), has the engine create an OpenGL context
+// morva-demo: a host program that opens its own X11 window (or renders
+// headless, off-screen, when there is no display or --headless), has the engine create an OpenGL context
 // on it, builds a small lit and textured scene, animates it, reports frames
 // per second and the GPU it ran on (on the terminal and on screen in the
 // engine's bitmap text), and writes a screenshot when asked. With --still S it draws
@@ -26,28 +26,30 @@ using namespace morva;
 namespace {
 
 struct Options {
-    double seconds = -1.0; // < 0: until the window closes (a private server: 4 s)
+    double seconds = -1.0; // < 0: until the window closes (headless: 4 s)
     double still = -1.0;   // >= 0: one frame posed at this time, with fixed text
     std::string screenshot;
     std::string data_dir;
     std::string log_file;
     int width = 960;
     int height = 540;
+    bool headless = false; // render off-screen even where there is a display
 };
 
 int parse(int argc, char** argv, Options& o)
 {
     tool::Args args("morva-demo", "[OPTION]...",
                     "Draws the engine's demo scene (lit, textured shapes under a sky) in a window of its\n"
-                    "own, or on a private Xvfb without an X display, and prints the frame rate.");
+                    "own, or off-screen (headless) without an X display, and prints the frame rate.");
     args.number("--seconds", "S", o.seconds, 0.0, 1e6, "run for S seconds")
-        .shown_default("until the window closes; 4 on a private Xvfb")
+        .shown_default("until the window closes; 4 when headless")
         .number("--still", "S", o.still, 0.0, 1e6, "draw one frame posed at S seconds under fixed text")
         .shown_default("none, animate")
         .text("--screenshot", "FILE", o.screenshot, "write the last frame to FILE (.jpg)")
         .text("--data", "DIR", o.data_dir, "folder of the demo's data files")
         .shown_default("share/morva/demo beside the program's folder")
-        .text("--log", "FILE", o.log_file, "write the engine's log to FILE");
+        .text("--log", "FILE", o.log_file, "write the engine's log to FILE")
+        .flag("--headless", o.headless, "render off-screen through EGL even where there is a display");
     const int status = args.parse(argc, argv);
     if (status >= 0)
         return status;
@@ -142,13 +144,15 @@ int main(int argc, char** argv)
         return parsed;
 
     demo::XHost host;
-    if (!host.open(options.width, options.height, "morva-demo")) {
-        fprintf(stderr, "morva-demo: no X display and no Xvfb to start\n");
+    if (!host.open(options.width, options.height, "morva-demo", options.headless)) {
+        fprintf(stderr, "morva-demo: could not open a window\n");
         return tool::EXIT_FAILED;
     }
-    if (options.seconds < 0.0 && host.on_private_server())
+    if (options.seconds < 0.0 && host.unattended())
         options.seconds = 4.0;
-    demo::init_glut(DisplayString(host.display()), "morva-demo");
+    // GLUT's bitmap text needs an X display: headless frames go without text.
+    if (!host.headless())
+        demo::init_glut(DisplayString(host.display()), "morva-demo");
 
     if (!tool::start_engine("morva-demo", options.log_file))
         return tool::EXIT_FAILED;
@@ -156,11 +160,11 @@ int main(int argc, char** argv)
 
     int status = tool::EXIT_FAILED;
     Renderer* renderer = Kernel::get()->load_core_opengl_renderer_plugin(true);
-    RenderWindow* window = renderer ? renderer->create_render_window() : nullptr;
+    RenderWindow* window = host.create_render_window(renderer);
     RenderWindow_ExtraData extra;
     extra.core_profile = false;
     demo::Scene scene;
-    if (!window || !window->initialize(host.display(), &host.window(), options.width, options.height,
+    if (!window || !window->initialize(host.display(), host.window_handle(), options.width, options.height,
                                        "4X MSAA", nullptr, &extra)) {
         fprintf(stderr, "morva-demo: no OpenGL context on the window\n");
     } else if (!renderer->initialize() || !renderer->start()) {

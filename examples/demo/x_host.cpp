@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "x_host.h"
 
-#include "xvfb/xvfb_launcher.h"
+#include <morva/renderer_opengl/renderer.h>
 
 #include <cerrno>
 
@@ -20,30 +20,17 @@ XHost::~XHost()
         XCloseDisplay(m_display);
 }
 
-bool XHost::start_private_server()
+bool XHost::open(int width, int height, const char* title, bool headless)
 {
-    // Stopped at exit, not with the host: GLUT keeps a connection of its own
-    // that it closes from its exit handler, and a server gone by then makes
-    // Xlib end the process with an error status.
-    static morva_tools::XvfbServer xvfb;
-    if (!xvfb.start())
-        return false;
-    m_on_private_server = true;
-    fprintf(stderr, "%s: no X display; started Xvfb on %s\n", program_invocation_short_name,
-            xvfb.display_name().c_str());
-    return true;
-}
-
-bool XHost::open(int width, int height, const char* title)
-{
-    m_display = XOpenDisplay(nullptr);
+    if (!headless)
+        m_display = XOpenDisplay(nullptr);
     if (!m_display) {
-        if (!start_private_server())
-            return false;
-        m_display = morva_tools::open_display_patiently();
+        m_headless = true;
+        // On stderr: stdout carries the tools' results alone.
+        fprintf(stderr, "%s: %s; rendering headless\n", program_invocation_short_name,
+               headless ? "asked for no display" : "no X display");
+        return true;
     }
-    if (!m_display)
-        return false;
     int screen = DefaultScreen(m_display);
     m_window = XCreateSimpleWindow(m_display, RootWindow(m_display, screen), 0, 0,
                                    static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
@@ -59,8 +46,17 @@ bool XHost::open(int width, int height, const char* title)
     return true;
 }
 
+morva::RenderWindow* XHost::create_render_window(morva::Renderer* renderer)
+{
+    if (!renderer)
+        return nullptr;
+    return m_headless ? renderer->create_headless_render_window() : renderer->create_render_window();
+}
+
 bool XHost::poll_events()
 {
+    if (m_headless)
+        return true;
     bool running = true;
     while (XPending(m_display)) {
         XEvent ev;

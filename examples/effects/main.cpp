@@ -2,7 +2,7 @@
 // morva-effects: a second host showing the engine's lighter geometry: a
 // CPU particle fountain drawn as point sprites, a field of boxes drawn as
 // one instanced mesh, and a frame-time graph that scrolls over the scene.
-// Like morva-demo it owns its X11 window (or a private Xvfb) and, when
+// Like morva-demo it owns its X11 window (or renders headless) and, when
 // asked, writes a screenshot at the end.
 #include <morva/morva.h>
 
@@ -19,22 +19,24 @@ using namespace morva;
 namespace {
 
 struct Options {
-    double seconds = -1.0; // < 0: until the window closes (a private server: 4 s)
+    double seconds = -1.0; // < 0: until the window closes (headless: 4 s)
     std::string screenshot;
     std::string log_file;
     int width = 960;
     int height = 540;
+    bool headless = false; // render off-screen even where there is a display
 };
 
 int parse(int argc, char** argv, Options& o)
 {
     tool::Args args("morva-effects", "[OPTION]...",
                     "Draws a particle fountain, a field of instanced boxes and a frame-time graph in a\n"
-                    "window of its own, or on a private Xvfb without an X display.");
+                    "window of its own, or off-screen (headless) without an X display.");
     args.number("--seconds", "S", o.seconds, 0.0, 1e6, "run for S seconds")
-        .shown_default("until the window closes; 4 on a private Xvfb")
+        .shown_default("until the window closes; 4 when headless")
         .text("--screenshot", "FILE", o.screenshot, "write the last frame to FILE (.jpg)")
-        .text("--log", "FILE", o.log_file, "write the engine's log to FILE");
+        .text("--log", "FILE", o.log_file, "write the engine's log to FILE")
+        .flag("--headless", o.headless, "render off-screen through EGL even where there is a display");
     return args.parse(argc, argv);
 }
 
@@ -73,21 +75,21 @@ int main(int argc, char** argv)
     if (parsed >= 0)
         return parsed;
     demo::XHost host;
-    if (!host.open(options.width, options.height, "morva-effects")) {
-        fprintf(stderr, "morva-effects: no X display and no Xvfb to start\n");
+    if (!host.open(options.width, options.height, "morva-effects", options.headless)) {
+        fprintf(stderr, "morva-effects: could not open a window\n");
         return tool::EXIT_FAILED;
     }
-    if (options.seconds < 0.0 && host.on_private_server())
+    if (options.seconds < 0.0 && host.unattended())
         options.seconds = 4.0;
     if (!tool::start_engine("morva-effects", options.log_file))
         return tool::EXIT_FAILED;
     int status = tool::EXIT_FAILED;
     Renderer* renderer = Kernel::get()->load_core_opengl_renderer_plugin(true);
-    RenderWindow* window = renderer ? renderer->create_render_window() : nullptr;
+    RenderWindow* window = host.create_render_window(renderer);
     RenderWindow_ExtraData extra;
     extra.core_profile = false;
     effects::EffectsScene scene;
-    if (!window || !window->initialize(host.display(), &host.window(), options.width, options.height,
+    if (!window || !window->initialize(host.display(), host.window_handle(), options.width, options.height,
                                        "4X MSAA", nullptr, &extra)) {
         fprintf(stderr, "morva-effects: no OpenGL context on the window\n");
     } else if (!renderer->initialize() || !renderer->start()) {

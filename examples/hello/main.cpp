@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // morva-hello: the smallest complete host. It opens an X11 window, has the
 // engine create an OpenGL context on it, draws a coloured triangle for a
-// few frames, writes a screenshot and stops. Without a screen, run it under
-// Xvfb (xvfb-run ./morva-hello).
+// few frames, writes a screenshot and stops. Without a display the engine
+// draws off-screen instead, through EGL (examples/headless needs no X11).
 #include <morva/morva.h>
 
 #include <X11/Xlib.h>
@@ -36,20 +36,20 @@ int main(int argc, char** argv)
     // The host owns the display, the window and the event loop (::Window is
     // X11's; morva::Window is a render layer).
     Display* display = XOpenDisplay(nullptr);
-    if (!display) {
-        fprintf(stderr, "morva-hello: no X display (try xvfb-run)\n");
-        return 1;
+    ::Window window = 0;
+    if (display) {
+        window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, width, height, 0, 0, 0);
+        XMapWindow(display, window);
+        XSync(display, False);
     }
-    ::Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, width, height, 0, 0, 0);
-    XMapWindow(display, window);
-    XSync(display, False);
 
     core::start("morva-hello.log", true, nullptr, nullptr);
     Renderer* renderer = Kernel::get()->load_core_opengl_renderer_plugin(true);
-    RenderWindow* render_window = renderer->create_render_window();
+    RenderWindow* render_window =
+        display ? renderer->create_render_window() : renderer->create_headless_render_window();
     int status = 1;
     // The render window makes its context current; the renderer starts on it.
-    if (render_window->initialize(display, &window, width, height, "Off", nullptr, nullptr) &&
+    if (render_window->initialize(display, display ? &window : nullptr, width, height, "Off", nullptr, nullptr) &&
         renderer->initialize() && renderer->start()) {
         Kernel* kernel = Kernel::get();
         printf("morva-hello: morva %d.%d.%d on %s\n", kernel->get_version_major(),
@@ -93,7 +93,9 @@ int main(int argc, char** argv)
     }
     // Stopping the engine releases the program, the material and the renderer.
     core::stop("morva-hello done.");
-    XDestroyWindow(display, window);
-    XCloseDisplay(display);
+    if (display) {
+        XDestroyWindow(display, window);
+        XCloseDisplay(display);
+    }
     return status;
 }

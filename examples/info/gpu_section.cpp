@@ -4,6 +4,7 @@
 #include <morva/core/kernel.h>
 #include <morva/core/plugin_mgr.h>
 #include <morva/renderer_opengl/renderer_opengl.h>
+#include <morva/window/render_window_egl.h>
 #include <morva/window/render_window_opengl.h>
 
 #include <GL/gl.h>
@@ -22,7 +23,8 @@ const char* text_or_empty(const char* text) { return text ? text : ""; }
 
 uint64_t count(int value) { return value > 0 ? static_cast<uint64_t>(value) : 0; }
 
-// A renderer with one window on its own X window.
+// A renderer with one window on its own X window, or a headless one when
+// there is no display.
 class Probe {
 public:
     explicit Probe(Display* display) : m_display(display) {}
@@ -35,11 +37,14 @@ public:
         if (!m_renderer)
             return false;
         m_renderer->initialize();
-        m_x_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 64, 64, 0, 0, 0);
-        m_window = m_renderer->create_render_window();
+        if (m_display)
+            m_x_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 64, 64, 0, 0, 0);
+        m_window = m_display ? m_renderer->create_render_window() : m_renderer->create_headless_render_window();
         morva::RenderWindow_ExtraData extra;
         extra.core_profile = core_profile;
-        return m_window->initialize(m_display, &m_x_window, 64, 64, msaa, nullptr, &extra) == 1 &&
+        return m_window &&
+               m_window->initialize(m_display, m_display ? &m_x_window : nullptr, 64, 64, msaa, nullptr, &extra) ==
+                   1 &&
                m_renderer->start() == 1;
     }
 
@@ -112,20 +117,18 @@ void print_context(InfoWriter& out, Probe& probe)
     w->build_opengl_extensions_list();
     out.field("gl_extensions", static_cast<uint64_t>(w->get_num_GL_extensions()));
     out.field("glx_extensions", static_cast<uint64_t>(w->get_num_GLX_extensions()));
+    if (auto* headless = dynamic_cast<morva::RenderWindowEGL*>(w))
+        out.field("egl_platform", headless->get_platform());
 }
 
 } // namespace
 
-bool print_gpu_section(InfoWriter& out)
+bool print_gpu_section(InfoWriter& out, bool headless)
 {
     out.begin_object("gpu", "GPU");
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) {
-        out.field("available", false);
-        out.field("reason", "no X display");
-        out.end_object();
-        return false;
-    }
+    // Null: the probes render headless.
+    Display* display = headless ? nullptr : XOpenDisplay(nullptr);
+    out.field("window", display ? "GLX on an X window" : "headless (EGL)");
     bool ok = false;
     {
         Probe compatibility(display);
@@ -157,14 +160,15 @@ bool print_gpu_section(InfoWriter& out)
         out.end_object();
     }
     out.end_object();
-    XCloseDisplay(display);
+    if (display)
+        XCloseDisplay(display);
     return ok;
 }
 
-bool print_gpu_section(bool json)
+bool print_gpu_section(bool json, bool headless)
 {
     InfoWriter out(stdout, json);
-    const bool ok = print_gpu_section(out);
+    const bool ok = print_gpu_section(out, headless);
     out.finish();
     return ok;
 }

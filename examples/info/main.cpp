@@ -23,6 +23,7 @@ const char* const kPluginFile = "plugin_morva_opencl_x64.so";
 
 struct Options {
     bool json = false;
+    bool headless = false;
     std::string log_file;
 };
 
@@ -33,7 +34,8 @@ int parse_options(int argc, char** argv, Options& options)
                     "and its OpenGL implementation, and the OpenCL platforms and devices.\n"
                     "Exit status 1 when the OpenCL plug-in could not be loaded.");
     args.flag("--json", options.json, "print one JSON document instead of plain text")
-        .text("--log", "FILE", options.log_file, "write the engine's log to FILE");
+        .text("--log", "FILE", options.log_file, "write the engine's log to FILE")
+        .flag("--headless", options.headless, "ask the GPU through EGL, without X, even where there is a display");
     return args.parse(argc, argv);
 }
 
@@ -173,7 +175,7 @@ int main(int argc, char** argv)
         return tool::EXIT_FAILED;
     morva_info::InfoWriter out(stdout, options.json);
     morva_info::print_engine_section(out);
-    morva_info::print_gpu_section(out);
+    morva_info::print_gpu_section(out, options.headless);
     bool plugin_loaded = morva_info::print_opencl_section(out);
     out.finish();
     tool::stop_engine("morva-info");

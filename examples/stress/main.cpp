@@ -28,6 +28,7 @@ struct Options {
     int spheres = 400;
     bool half = false;
     bool json = false;
+    bool headless = false; // render off-screen even where there is a display
     std::string data_dir;
     std::string log_file;
 };
@@ -47,7 +48,7 @@ int parse(int argc, char** argv, Options& o)
     tool::Args args("morva-stress", "[OPTION]...",
                     "Checks a GPU and its driver: renders a heavy static scene frame after frame and\n"
                     "counts the pixels of each frame that differ from the first one (artifacts).\n"
-                    "Without an X display it runs on a private Xvfb.");
+                    "Without an X display it renders headless (off-screen, through EGL).");
     args.number("--seconds", "S", o.seconds, 1e-6, 1e6, "run for S seconds")
         .integer("--frames", "N", o.frames, 2, 100000000, "stop after N frames instead of a time")
         .shown_default("none, the time decides")
@@ -57,7 +58,8 @@ int parse(int argc, char** argv, Options& o)
         .flag("--json", o.json, "print the report as one JSON document")
         .text("--data", "DIR", o.data_dir, "folder of the demo's data files")
         .shown_default("share/morva/demo beside the program's folder")
-        .text("--log", "FILE", o.log_file, "write the engine's log to FILE");
+        .text("--log", "FILE", o.log_file, "write the engine's log to FILE")
+        .flag("--headless", o.headless, "render off-screen through EGL even where there is a display");
     const int status = args.parse(argc, argv);
     if (status >= 0)
         return status;
@@ -159,19 +161,19 @@ int main(int argc, char** argv)
     if (parsed >= 0)
         return parsed;
     demo::XHost host;
-    if (!host.open(options.width, options.height, "morva-stress")) {
-        fprintf(stderr, "morva-stress: no X display and no Xvfb to start\n");
+    if (!host.open(options.width, options.height, "morva-stress", options.headless)) {
+        fprintf(stderr, "morva-stress: could not open a window\n");
         return tool::EXIT_FAILED;
     }
     if (!tool::start_engine("morva-stress", options.log_file))
         return tool::EXIT_FAILED;
     int status = tool::EXIT_FAILED;
     Renderer* renderer = Kernel::get()->load_core_opengl_renderer_plugin(true);
-    RenderWindow* window = renderer ? renderer->create_render_window() : nullptr;
+    RenderWindow* window = host.create_render_window(renderer);
     RenderWindow_ExtraData extra;
     extra.core_profile = false;
     demo::Scene scene;
-    if (!window || !window->initialize(host.display(), &host.window(), options.width, options.height, "Off",
+    if (!window || !window->initialize(host.display(), host.window_handle(), options.width, options.height, "Off",
                                        nullptr, &extra)) {
         fprintf(stderr, "morva-stress: no OpenGL context on the window\n");
     } else if (!renderer->initialize() || !renderer->start()) {

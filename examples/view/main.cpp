@@ -4,7 +4,8 @@
 // Loads an OBJ or 3DS file through the kernel, puts the camera on the
 // model's bounding sphere, lights it per pixel and draws it: in a window on
 // the user's display (drag with the left button to orbit, wheel to zoom,
-// Escape to quit), or on a private Xvfb when there is no display. With
+// Escape to quit), or headless (off-screen) when there is no display or
+// with --headless. With
 // --screenshot it writes the picture after N frames (default 3) and exits.
 // With --bench it times N frames with vsync off while the camera goes once
 // around the model, and prints the frames per second.
@@ -72,18 +73,21 @@ int main(int argc, char** argv)
     }
     view.set_culling(options.cull);
     demo::XHost host;
-    if (!host.open(options.width, options.height, "morva-view")) {
-        fprintf(stderr, "morva-view: no X display and no Xvfb to start\n");
+    if (!host.open(options.width, options.height, "morva-view", options.headless)) {
+        fprintf(stderr, "morva-view: could not open a window\n");
         view.destroy(nullptr);
         tool::stop_engine("morva-view");
         return tool::EXIT_FAILED;
     }
+    // No one can close a headless window: a few frames, then out.
+    if (options.frames < 0 && host.unattended())
+        options.frames = 3;
     int status = tool::EXIT_FAILED;
     Renderer* renderer = Kernel::get()->load_core_opengl_renderer_plugin(true);
-    RenderWindow* window = renderer ? renderer->create_render_window() : nullptr;
+    RenderWindow* window = host.create_render_window(renderer);
     RenderWindow_ExtraData extra;
     extra.core_profile = false;
-    if (!window || !window->initialize(host.display(), &host.window(), options.width, options.height,
+    if (!window || !window->initialize(host.display(), host.window_handle(), options.width, options.height,
                                        options.msaa.c_str(), nullptr, &extra)) {
         fprintf(stderr, "morva-view: no OpenGL context on the window\n");
     } else if (!renderer->initialize() || !renderer->start()) {

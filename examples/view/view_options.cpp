@@ -9,8 +9,8 @@ int parse_options(int argc, const char* const* argv, Options& o)
 {
     tool::Args args("morva-view", "MODEL [OPTION]...",
                     "Loads an OBJ or 3DS model and shows it lit, in a window of its own (drag with the\n"
-                    "left button to orbit, the wheel zooms, Escape quits) or on a private Xvfb without\n"
-                    "an X display.");
+                    "left button to orbit, the wheel zooms, Escape quits) or off-screen (headless)\n"
+                    "without an X display.");
     args.operand("MODEL", o.model, "the OBJ or 3DS file to show")
         .text("--screenshot", "FILE", o.screenshot, "write the picture to FILE (.jpg) after the frames and exit")
         .size("--size", o.width, o.height, 16, 8192, "window size in pixels")
@@ -32,7 +32,8 @@ int parse_options(int argc, const char* const* argv, Options& o)
         .flag("--y-up", o.y_up, "the file was modelled with Y up, not the format's Z up")
         .flag("--cull", o.cull, "cull back faces (closed models wound counter-clockwise)")
         .flag("--bench", o.bench, "time the frames (vsync off, the camera once around) and print the rate")
-        .text("--log", "FILE", o.log_file, "write the engine's log to FILE");
+        .text("--log", "FILE", o.log_file, "write the engine's log to FILE")
+        .flag("--headless", o.headless, "render off-screen through EGL even where there is a display");
     const int status = args.parse(argc, argv);
     if (status >= 0)
         return status;

@@ -24,6 +24,8 @@ struct Options {
     // Timed run: vsync off, the camera once around the model over the
     // frames, frames per second printed at the end.
     bool bench = false;
+    // Off-screen through EGL even where there is a display.
+    bool headless = false;
 };
 
 // -1: run with `o`. Otherwise the exit status: 0 after --help or

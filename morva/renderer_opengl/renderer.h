@@ -26,6 +26,10 @@ public:
     // Lifecycle and windows.
     virtual int start_v2(bool log_entry_points) = 0;
     virtual RenderWindow* create_render_window() = 0;
+    // A render window that needs no window system: initialize(nullptr,
+    // nullptr, width, height, ...) gives it a context drawing off-screen at
+    // that size. Null where the renderer offers none.
+    virtual RenderWindow* create_headless_render_window() { return nullptr; }
     virtual int kill_render_window(RenderWindow* window) = 0;
     virtual int kill_all_render_windows() = 0;
     virtual int reset_render_states() = 0;

@@ -35,6 +35,9 @@ public:
     // Lifecycle and windows.
     int start_v2(bool log_entry_points) override;
     RenderWindow* create_render_window() override;
+    // A RenderWindowEGL: an OpenGL context through EGL into an off-screen
+    // surface, for hosts without an X server. Killed like any other window.
+    RenderWindow* create_headless_render_window() override;
     int kill_render_window(RenderWindow* window) override;
     int kill_all_render_windows() override;
     int reset_render_states() override;

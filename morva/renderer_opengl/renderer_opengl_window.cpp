@@ -1,27 +1,43 @@
 // SPDX-License-Identifier: MIT
 #include <morva/renderer_opengl/renderer_opengl.h>
 
+#include <morva/window/render_window_egl.h>
 #include <morva/window/render_window_opengl.h>
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
 namespace morva {
 
-RenderWindow* RendererOpenGL::create_render_window()
+namespace {
+
+template <class W> W* create_window(RendererOpenGL& renderer, std::vector<RenderWindow*>& windows, const char* what)
 {
-    RenderWindowOpenGL* window = nullptr;
+    W* window = nullptr;
     try {
-        window = new RenderWindowOpenGL;
-        m_render_windows.push_back(window);
+        window = new W;
+        windows.push_back(window);
         window->set_present_hook(
-            [](void* self) { static_cast<RendererOpenGL*>(self)->flush_deferred_states(); }, this);
+            [](void* self) { static_cast<RendererOpenGL*>(self)->flush_deferred_states(); }, &renderer);
     } catch (const std::bad_alloc&) {
         delete window;
-        k_log_error("create_render_window() - out of memory.");
+        renderer.k_log_error("%s() - out of memory.", what);
         return nullptr;
     }
     return window;
+}
+
+} // namespace
+
+RenderWindow* RendererOpenGL::create_render_window()
+{
+    return create_window<RenderWindowOpenGL>(*this, m_render_windows, "create_render_window");
+}
+
+RenderWindow* RendererOpenGL::create_headless_render_window()
+{
+    return create_window<RenderWindowEGL>(*this, m_render_windows, "create_headless_render_window");
 }
 
 int RendererOpenGL::kill_render_window(RenderWindow* window)

@@ -5,6 +5,7 @@
 #include <morva/core/thread.h>
 #include <morva/renderer_opengl/internal/gl_features.h>
 #include <morva/window/internal/drawable_error_watch.h>
+#include <morva/window/internal/gl_context_queries.h>
 #include <morva/window/internal/x_error_guard.h>
 
 #include <GL/gl.h>
@@ -25,7 +26,6 @@ namespace {
 
 constexpr const char* kLogTag = "morva::RenderWindowOpenGL";
 constexpr int kGlxSamples = 100001;
-constexpr size_t kMaxExtensionNameLength = 127;
 
 int msaa_samples(const char* msaa)
 {
@@ -363,25 +363,8 @@ int RenderWindowOpenGL::get_api_3d() { return m_data->api_3d; }
 
 int RenderWindowOpenGL::get_opengl_version(int* major, int* minor)
 {
-    if (m_data->cached_major == 0) {
-        // The integer queries exist from 3.0 on; the string comes first so
-        // that an older context is not asked for them.
-        const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-        if (!version || !version[0])
-            return 0;
-        GLint mj = 0;
-        GLint mn = 0;
-        if (version[0] >= '3') {
-            glGetIntegerv(GL_MAJOR_VERSION, &mj);
-            glGetIntegerv(GL_MINOR_VERSION, &mn);
-        }
-        if (mj <= 2) {
-            mj = version[0] - '0';
-            mn = version[1] && version[2] ? version[2] - '0' : 0;
-        }
-        m_data->cached_major = mj;
-        m_data->cached_minor = mn;
-    }
+    if (m_data->cached_major == 0 && !read_context_version(&m_data->cached_major, &m_data->cached_minor))
+        return 0;
     if (major)
         *major = m_data->cached_major;
     if (minor)
@@ -389,25 +372,13 @@ int RenderWindowOpenGL::get_opengl_version(int* major, int* minor)
     return 1;
 }
 
-namespace {
-
-bool version_at_least(int major, int minor, int want_major, int want_minor)
-{
-    return major > want_major || (major == want_major && minor >= want_minor);
-}
-
-} // namespace
-
 int RenderWindowOpenGL::is_opengl_version_supported(int want_major, int want_minor)
 {
     int major = 0;
     int minor = 0;
     if (get_opengl_version(&major, &minor) && version_at_least(major, minor, want_major, want_minor))
         return 1;
-    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    if (!version || sscanf(version, "%d.%d", &major, &minor) < 2)
-        return 0;
-    return version_at_least(major, minor, want_major, want_minor) ? 1 : 0;
+    return version_string_at_least(want_major, want_minor) ? 1 : 0;
 }
 
 int RenderWindowOpenGL::build_opengl_extensions_list()
@@ -420,37 +391,14 @@ int RenderWindowOpenGL::build_opengl_extensions_list()
 
     int major = 0;
     get_opengl_version(&major, nullptr);
-    auto get_stringi = glx_proc<PFNGLGETSTRINGIPROC>("glGetStringi");
     uint64_t gl_count = 0;
-    if (major >= 3 && get_stringi) {
-        GLint count = 0;
-        glGetIntegerv(GL_NUM_EXTENSIONS, &count);
-        for (GLint i = 0; i < count; ++i) {
-            const GLubyte* name = get_stringi(GL_EXTENSIONS, static_cast<GLuint>(i));
-            if (name)
-                list.push_back(new OpenGLExtension(reinterpret_cast<const char*>(name)));
-        }
-        gl_count = count > 0 ? static_cast<uint64_t>(count) : 0;
-    }
-    if (gl_count == 0 || list.empty()) {
-        const char* text = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-        if (!text)
-            return 0;
-        std::vector<std::string> names;
-        split_extension_string(text, kMaxExtensionNameLength, names);
-        for (const std::string& name : names)
-            list.push_back(new OpenGLExtension(name));
-        gl_count = list.size();
-    }
+    void* get_stringi = reinterpret_cast<void*>(glx_proc<PFNGLGETSTRINGIPROC>("glGetStringi"));
+    if (!append_gl_extensions(major, get_stringi, list, &gl_count))
+        return 0;
     m_extensions->num_gl = gl_count;
 
-    if (m_data->display) {
-        std::vector<std::string> names;
-        split_extension_string(glXGetClientString(m_data->display, GLX_EXTENSIONS), kMaxExtensionNameLength,
-                               names);
-        for (const std::string& name : names)
-            list.push_back(new OpenGLExtension(name));
-    }
+    if (m_data->display)
+        append_extension_names(glXGetClientString(m_data->display, GLX_EXTENSIONS), list);
     m_extensions->num_glx = list.size() > gl_count ? list.size() - gl_count : 0;
     return gl_count != 0 ? 1 : 0;
 }

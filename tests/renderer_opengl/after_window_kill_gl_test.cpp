@@ -49,7 +49,7 @@ TEST_F(AfterWindowKillTest, UploadPrepareAndActivateFailWithoutAContext)
     EXPECT_EQ(target->deactivate(), 1);
 
     ASSERT_EQ(r->kill_render_window(window()), 1);
-    ASSERT_EQ(morva_test::current_glx_context(), nullptr);
+    ASSERT_EQ(morva_test::current_gl_context(), nullptr);
 
     TextureData texture2d;
     ASSERT_TRUE(texture2d.image.create(4, 4, 1, PIXEL_FORMAT_RGBA_U8, true));

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -24,8 +25,19 @@ Display* display() { return static_cast<Display*>(gl_test_display()); }
 
 } // namespace
 
+GlWindowKind gl_test_window_kind()
+{
+    static const GlWindowKind kind = [] {
+        const char* env = getenv("MORVA_TEST_WINDOW");
+        return env && strcmp(env, "egl") == 0 ? GlWindowKind::egl : GlWindowKind::glx;
+    }();
+    return kind;
+}
+
 void* gl_test_display()
 {
+    if (gl_test_headless())
+        return nullptr;
     static Display* opened = [] {
         const char* env = getenv("DISPLAY");
         // Lives until the process ends, and stops the server then.
@@ -80,6 +92,8 @@ int initialize_render_window(morva::RenderWindow* window, HostXWindow& host, con
 bool GlContext::open(const GlWindowOptions& options)
 {
     close();
+    if (gl_test_headless())
+        return open_headless(options);
     if (!display()) {
         m_error = "no X display (DISPLAY unset and Xvfb could not be started)";
         return false;
@@ -96,13 +110,39 @@ bool GlContext::open(const GlWindowOptions& options)
         m_error = "could not create the host X window";
         return false;
     }
-    m_window = static_cast<morva::RenderWindowOpenGL*>(m_renderer->create_render_window());
+    m_window = m_renderer->create_render_window();
     if (initialize_render_window(m_window, *m_host, options.msaa, options.profile, options.width,
                                  options.height) != 1) {
         m_error = std::string("RenderWindowOpenGL::initialize failed (msaa ") +
                   (options.msaa ? options.msaa : "null") + ", " + to_string(options.profile) + " profile)";
         return false;
     }
+    return start(options);
+}
+
+bool GlContext::open_headless(const GlWindowOptions& options)
+{
+    m_renderer =
+        dynamic_cast<morva::RendererOpenGL*>(morva::Kernel::get()->load_core_opengl_renderer_plugin(true));
+    if (!m_renderer) {
+        m_error = "the kernel created no OpenGL renderer";
+        return false;
+    }
+    m_renderer->initialize();
+    m_window = m_renderer->create_headless_render_window();
+    morva::RenderWindow_ExtraData extra;
+    extra.core_profile = options.profile == GlProfile::core;
+    if (!m_window || m_window->initialize(nullptr, nullptr, options.width, options.height, options.msaa, nullptr,
+                                          &extra) != 1) {
+        m_error = std::string("RenderWindowEGL::initialize failed (msaa ") + (options.msaa ? options.msaa : "null") +
+                  ", " + to_string(options.profile) + " profile)";
+        return false;
+    }
+    return start(options);
+}
+
+bool GlContext::start(const GlWindowOptions& options)
+{
     if (!options.start_renderer)
         return true;
     if (m_renderer->start() != 1) {
@@ -125,6 +165,29 @@ void GlContext::close()
 
 void* current_glx_context() { return glXGetCurrentContext(); }
 
+namespace {
+
+// EGL as the engine opened it: the fixture does not link libEGL, so that a
+// test process without a headless window loads no EGL at all.
+void* egl_symbol(const char* name)
+{
+    static void* handle = nullptr;
+    if (!handle)
+        handle = dlopen("libEGL.so.1", RTLD_NOW | RTLD_NOLOAD);
+    return handle ? dlsym(handle, name) : nullptr;
+}
+
+} // namespace
+
+void* current_gl_context()
+{
+    if (!gl_test_headless())
+        return current_glx_context();
+    using GetCurrentContext = void* (*)();
+    auto get = reinterpret_cast<GetCurrentContext>(egl_symbol("eglGetCurrentContext"));
+    return get ? get() : nullptr;
+}
+
 std::string glx_extensions()
 {
     Display* d = display();
@@ -136,6 +199,11 @@ std::string glx_extensions()
 
 void* gl_proc(const char* name)
 {
+    if (gl_test_headless()) {
+        using GetProcAddress = void* (*)(const char*);
+        auto get = reinterpret_cast<GetProcAddress>(egl_symbol("eglGetProcAddress"));
+        return get ? get(name) : nullptr;
+    }
     return reinterpret_cast<void*>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
 }
 

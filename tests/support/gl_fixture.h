@@ -24,6 +24,14 @@
 // initialised and started. The viewport covers the whole window. Tear-down
 // unloads the renderer (which destroys its windows) and the X windows.
 //
+// With MORVA_TEST_WINDOW=egl in the environment the same tests run on a
+// headless window instead (RenderWindowEGL from the renderer's
+// create_headless_render_window): no X display, no host window, and
+// nothing of the fixture touches X. The test registrations do that for a
+// representative set, with DISPLAY unset (tests/CMakeLists.txt,
+// morva_add_headless_run); tests that need X (host windows, GLX) stay out
+// of those sets.
+//
 // Override options() to change size, MSAA text, profile, or to get a window
 // whose renderer is not started yet. Pixels are read from the framebuffer
 // bound for reading (the back buffer unless a test binds another), rows
@@ -33,7 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <morva/renderer_opengl/renderer_opengl.h>
-#include <morva/window/render_window_opengl.h>
+#include <morva/window/render_window.h>
 
 #include <cstdint>
 #include <ostream>
@@ -43,8 +51,15 @@
 namespace morva_test {
 
 // The X display of the test process (a Display*), opened on first use; null
-// when neither DISPLAY nor a self-started Xvfb gives one.
+// when neither DISPLAY nor a self-started Xvfb gives one, and always null on
+// headless runs.
 void* gl_test_display();
+
+// The kind of render window the fixtures make: GLX on an X window, or
+// headless through EGL (MORVA_TEST_WINDOW=egl).
+enum class GlWindowKind { glx, egl };
+GlWindowKind gl_test_window_kind();
+inline bool gl_test_headless() { return gl_test_window_kind() == GlWindowKind::egl; }
 
 struct Rgba {
     uint8_t r = 0;
@@ -98,12 +113,16 @@ public:
     const std::string& error() const { return m_error; }
 
     morva::RendererOpenGL* renderer() { return m_renderer; }
-    morva::RenderWindowOpenGL* window() { return m_window; }
+    morva::RenderWindow* window() { return m_window; }
+    // Null on headless runs.
     HostXWindow* host_window() { return m_host; }
 
 private:
+    bool open_headless(const GlWindowOptions& options);
+    bool start(const GlWindowOptions& options);
+
     morva::RendererOpenGL* m_renderer = nullptr;
-    morva::RenderWindowOpenGL* m_window = nullptr;
+    morva::RenderWindow* m_window = nullptr;
     HostXWindow* m_host = nullptr;
     std::string m_error;
 };
@@ -115,9 +134,13 @@ int initialize_render_window(morva::RenderWindow* window, HostXWindow& host, con
 
 // The GLX context current on this thread (a GLXContext), or null.
 void* current_glx_context();
+// The context current on this thread of the fixture's window kind (a
+// GLXContext or an EGLContext), or null.
+void* current_gl_context();
 // GLX extensions usable on the test display (glXQueryExtensionsString).
 std::string glx_extensions();
-// Entry point of the running driver, for tests that call OpenGL beyond 1.x.
+// Entry point of the running driver, for tests that call OpenGL beyond 1.x
+// (through EGL on headless runs).
 void* gl_proc(const char* name);
 // The same, typed: gl_proc_as<PFNGLGENBUFFERSPROC>("glGenBuffers").
 template <class F> F gl_proc_as(const char* name) { return reinterpret_cast<F>(gl_proc(name)); }
@@ -150,7 +173,7 @@ protected:
     void TearDown() override { m_context.close(); }
 
     morva::RendererOpenGL* renderer() { return m_context.renderer(); }
-    morva::RenderWindowOpenGL* window() { return m_context.window(); }
+    morva::RenderWindow* window() { return m_context.window(); }
     GlContext& context() { return m_context; }
 
 private:
@@ -178,7 +201,7 @@ protected:
 
     GlProfile profile() const { return GetParam(); }
     morva::RendererOpenGL* renderer() { return m_context.renderer(); }
-    morva::RenderWindowOpenGL* window() { return m_context.window(); }
+    morva::RenderWindow* window() { return m_context.window(); }
     GlContext& context() { return m_context; }
 
 private:

@@ -224,7 +224,7 @@ TEST(RenderWindowXErrorTest, WindowsOnTwoDisplaysKeepTheirErrorsApart)
     LogCapture log;
     GlContext context;
     ASSERT_TRUE(context.open()) << context.error();
-    RenderWindowOpenGL* a = context.window();
+    auto* a = static_cast<RenderWindowOpenGL*>(context.window());
     // X windows belong to the server: the second display's render window
     // takes one made on the first connection, placed as the fixture places
     // the windows of tests running side by side.

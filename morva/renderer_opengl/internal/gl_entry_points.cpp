@@ -3,6 +3,7 @@
 
 #include <morva/core/internal/log_line.h>
 #include <morva/core/log.h>
+#include <morva/window/internal/egl_library.h>
 
 #include <GL/glx.h>
 
@@ -42,6 +43,9 @@ void* gl_lookup_proc(const char* name)
 {
     if (!name)
         return nullptr;
+    // A headless window's context is EGL's: its entry points come from EGL.
+    if (void* address = egl_current_context_proc(name))
+        return address;
     return reinterpret_cast<void*>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
 }
 

@@ -23,7 +23,9 @@ extern bool g_morva_display_gl_func_ptr;
 // feature decisions belong to GlFeatures.
 void* _morva_get_proc_address(const char* name);
 // The same lookup without the report, for the few entry points outside the
-// table. The only place where the OpenGL back end calls GLX.
+// table: through eglGetProcAddress when the current context is EGL's (a
+// headless window), else through GLX. The only place where the OpenGL back
+// end calls GLX or EGL.
 void* gl_lookup_proc(const char* name);
 
 // True when the calling thread has an OpenGL context current. Without one
