@@ -42,7 +42,7 @@ std::vector<std::string> entries(const std::string& dir)
     return names;
 }
 
-// Without a display the tool starts its own Xvfb; the notice saying so
+// Without a display the tool renders headless; the notice saying so
 // goes to stderr, so stdout stays one JSON document.
 TEST(ToolJson, StressReportIsJsonWithoutADisplay)
 {
