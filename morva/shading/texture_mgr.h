@@ -86,7 +86,10 @@ public:
 
     // JPEG files through the default codec.
     bool write_texture_2d_to_file(Texture* texture, const char* path);
-    // The renderer's colour buffer, top row first.
+    /// Writes the renderer's colour buffer (the framebuffer bound for reading),
+    /// top row first, to `path`: PNG for a name ending in .png, JPEG for .jpg
+    /// or .jpeg (any letter case). Any other name writes nothing, logs one
+    /// error line and returns false.
     bool do_screenshot(Renderer* renderer, const char* path);
 
     bool release_texture(Renderer* renderer, Texture* texture, Thread* thread);
