@@ -6,8 +6,11 @@
 #include <morva/scene/camera.h>
 #include <morva/scene/node.h>
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -51,7 +54,8 @@ vec4 world_position(const PlacedMesh& m, unsigned long index)
     const vec4 local = m.mesh->get_vertex_position(index);
     const vec4 p = m.transform * vec4(local.x, local.y, local.z, 1.0f);
     // Projective transforms are not bounds material; plain ones have w = 1.
-    return p.w != 0.0f && p.w != 1.0f ? vec4(p.x / p.w, p.y / p.w, p.z / p.w, 1.0f) : vec4(p.x, p.y, p.z, 1.0f);
+    return p.w != 0.0f && p.w != 1.0f ? vec4(p.x / p.w, p.y / p.w, p.z / p.w, 1.0f)
+                                      : vec4(p.x, p.y, p.z, 1.0f);
 }
 
 template <class F> void for_each_world_vertex(const std::vector<PlacedMesh>& meshes, F&& f)
@@ -157,11 +161,25 @@ bool frame_camera_on_node(Camera* camera, Node* node, const vec4& direction, con
     const float radius = std::max(bounds.sphere_radius, 1e-6f);
     distance = std::max(distance, nearest + radius * 1e-3f);
     const vec4 eye(aim.x + z.x * distance, aim.y + z.y * distance, aim.z + z.z * distance, 1.0f);
+    // The up vector first: the camera turns about the up it holds when it is
+    // given the point to look at.
+    camera->set_up(vec4(up.x, up.y, up.z, 0.0f));
     camera->set_view_params(eye, aim, vec4(up.x, up.y, up.z, 0.0f), true);
     // Depth precision goes with the near plane: as far out as the model allows.
     camera->set_znear(std::max((distance - nearest) * 0.9f, radius * 1e-3f));
     camera->set_zfar(distance + radius * 2.0f);
     return true;
+}
+
+float model_file_upright_angle(const char* path, char file_up)
+{
+    const char* dot = path ? std::strrchr(path, '.') : nullptr;
+    const bool from_3ds = dot && !std::strchr(dot, '/') && !strcasecmp(dot, ".3ds");
+    if (file_up == 'y' || file_up == 'Y')
+        return from_3ds ? 90.0f : 0.0f;
+    if (file_up == 'z' || file_up == 'Z')
+        return from_3ds ? 0.0f : -90.0f;
+    return 0.0f;
 }
 
 } // namespace morva

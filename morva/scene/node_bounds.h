@@ -40,4 +40,12 @@ bool compute_node_bounds(Node* node, NodeBounds& out);
 /// bounds.
 bool frame_camera_on_node(Camera* camera, Node* node, const vec4& direction, const vec4& up);
 
+/// The turn about X, in degrees, that stands a model loaded from `path` up
+/// along +Y when its file was modelled with `file_up` ('y' or 'z', any case)
+/// as its up axis: for Object::set_orientation_euler_xyz(angle, 0, 0). The
+/// 3DS loader already turns Z-up files to Y up, so a Y-up 3DS file needs 90;
+/// other kinds (OBJ) are taken as written, so a Z-up one needs -90. 0 for a
+/// null path or another axis.
+float model_file_upright_angle(const char* path, char file_up);
+
 } // namespace morva

@@ -86,14 +86,21 @@ protected:
     Camera* camera = nullptr;
 };
 
-bool is_background(const Rgba& p) { return std::abs(p.r - 26) <= 1 && std::abs(p.g - 26) <= 1 && std::abs(p.b - 38) <= 1; }
+bool is_background(const Rgba& p)
+{
+    return std::abs(p.r - 26) <= 1 && std::abs(p.g - 26) <= 1 && std::abs(p.b - 38) <= 1;
+}
 
-// The horse of glmark2, lit by the default program's headlight and framed by
-// its bounds: it fills the picture along one side and is shaded, not flat.
+// The horse of glmark2, stood upright, lit by the default program's headlight
+// and framed by its bounds: it fills the picture along one side, is taller
+// than wide (it rears) and is shaded, not flat.
 TEST_P(ModelView, HorseWithDefaultProgramReferenceImage)
 {
     GpuProgramMgr::get()->set_default_programs_for_models(renderer(), true);
-    ASSERT_TRUE(load("/usr/share/glmark2/models/horse.3ds"));
+    const char* path = "/usr/share/glmark2/models/horse.3ds";
+    ASSERT_TRUE(load(path));
+    // Modelled with Y up; the 3DS loader reads files as Z up.
+    model->set_orientation_euler_xyz(model_file_upright_angle(path, 'y'), 0, 0);
     ASSERT_TRUE(draw(vec4(1.0f, 0.5f, 1.5f, 0.0f), vec4(0, 1, 0, 0)));
     const RgbaImage image = read_framebuffer(0, 0, kWidth, kHeight);
 
@@ -110,8 +117,9 @@ TEST_P(ModelView, HorseWithDefaultProgramReferenceImage)
     }
     const bool fills_width = hi_x - lo_x + 1 >= kWidth * 85 / 100;
     const bool fills_height = hi_y - lo_y + 1 >= kHeight * 85 / 100;
-    EXPECT_TRUE(fills_width || fills_height) << "x " << lo_x << ".." << hi_x << ", y " << lo_y << ".." << hi_y;
-    EXPECT_GE(lo_x, 0);
+    EXPECT_TRUE(fills_width || fills_height)
+        << "x " << lo_x << ".." << hi_x << ", y " << lo_y << ".." << hi_y;
+    EXPECT_GT(hi_y - lo_y, hi_x - lo_x);
     EXPECT_GT(brightest - darkest, 60) << "the model looks flat: no per-pixel lighting";
     EXPECT_TRUE(matches_reference(std::string("model_horse_default_program_") + to_string(profile()), image));
 }
@@ -133,12 +141,12 @@ TEST_P(ModelView, TexturedModelShowsItsTextureUpright)
                                      "usemtl painted\nf 1/1/1 2/2/1 3/3/1\nf 1/1/1 3/3/1 4/4/1\n");
     GpuProgramMgr::get()->set_default_programs_for_models(renderer(), true);
     ASSERT_TRUE(load(dir.file("quad.obj")));
-    Material* material = model->get_child(0) ? dynamic_cast<Object*>(model->get_child(0))->get_material_by_index(0)
-                                             : nullptr;
+    Material* material =
+        model->get_child(0) ? dynamic_cast<Object*>(model->get_child(0))->get_material_by_index(0) : nullptr;
     ASSERT_TRUE(material);
     ASSERT_EQ(material->get_num_textures(), 1ul);
-    EXPECT_EQ(material->get_gpu_program(),
-              GpuProgramMgr::get()->get_default_program(renderer(), GpuProgramMgr::kDefaultLitTexturedProgram));
+    EXPECT_EQ(material->get_gpu_program(), GpuProgramMgr::get()->get_default_program(
+                                               renderer(), GpuProgramMgr::kDefaultLitTexturedProgram));
     ASSERT_TRUE(draw(vec4(0, 0, 1, 0), vec4(0, 1, 0, 0)));
 
     // The texel centres: the framed quad is about as high as the picture.

@@ -89,10 +89,12 @@ TEST_F(NodeBoundsTest, FailWithoutVertices)
 // reaches the picture's edge on at least one side.
 TEST_F(NodeBoundsTest, FramingFitsTheModelToThePicture)
 {
-    Mesh* mesh = points({{-4, 0, 0, 1}, {4, 0, 0, 1}, {0, 1, 0, 1}, {0, -1, 0.5f, 1}, {1, 0, 2, 1}, {2, 0, -3, 1}});
+    Mesh* mesh =
+        points({{-4, 0, 0, 1}, {4, 0, 0, 1}, {0, 1, 0, 1}, {0, -1, 0.5f, 1}, {1, 0, 2, 1}, {2, 0, -3, 1}});
     mesh->set_position(3, -2, 7);
     model->add_child(mesh);
-    for (const vec4& direction : {vec4(0, 0, 1, 0), vec4(1, 0.5f, 1.5f, 0), vec4(-2, 1, 0, 0), vec4(0, 1, 0.01f, 0)}) {
+    for (const vec4& direction :
+         {vec4(0, 0, 1, 0), vec4(1, 0.5f, 1.5f, 0), vec4(-2, 1, 0, 0), vec4(0, 1, 0.01f, 0)}) {
         Camera camera;
         camera.set_aspect(1.5f);
         ASSERT_TRUE(frame_camera_on_node(&camera, model, direction, vec4(0, 1, 0, 0)));
@@ -110,9 +112,30 @@ TEST_F(NodeBoundsTest, FramingFitsTheModelToThePicture)
         }
         EXPECT_GT(reach, 0.9f) << "direction " << direction.x << " " << direction.y << " " << direction.z;
     }
+    // Another up turns the picture about the view direction.
+    Camera side;
+    side.set_aspect(1.5f);
+    ASSERT_TRUE(frame_camera_on_node(&side, model, vec4(0, 1, 0.3f, 0), vec4(0, 0, 1, 0)));
+    const vec4 up = side.get_up_vector();
+    EXPECT_GT(up.z, 0.9f);
     // An up along the direction gives no view.
     Camera camera;
     EXPECT_FALSE(frame_camera_on_node(&camera, model, vec4(0, 2, 0, 0), vec4(0, 1, 0, 0)));
+}
+
+TEST(ModelFileUpright, TurnDependsOnTheFileKindAndItsUpAxis)
+{
+    const struct {
+        const char* path;
+        char up;
+        float angle;
+    } kCases[] = {{"horse.3ds", 'y', 90},    {"dir.x/Horse.3DS", 'Y', 90},
+                  {"horse.3ds", 'z', 0},     {"bunny.obj", 'y', 0},
+                  {"bunny.obj", 'Z', -90},   {"bunny.obj", 'x', 0},
+                  {"dir.3ds/bunny", 'y', 0}, {nullptr, 'y', 0}};
+    for (const auto& c : kCases)
+        EXPECT_EQ(model_file_upright_angle(c.path, c.up), c.angle)
+            << (c.path ? c.path : "null") << " " << c.up;
 }
 
 } // namespace
