@@ -65,8 +65,6 @@ bool* find_flag(const char* arg, Options& o)
         return &o.bench;
     if (!strcmp(arg, "--cull"))
         return &o.cull;
-    if (!strcmp(arg, "--y-up"))
-        return &o.y_up;
     return nullptr;
 }
 
@@ -74,9 +72,9 @@ bool* find_flag(const char* arg, Options& o)
 
 const char* usage_text()
 {
-    return "usage: morva-view MODEL [--screenshot out.jpg] [--size WxH] [--frames N]\n"
-           "                        [--msaa off|2|4|8] [--distance RADII] [--y-up] [--cull] [--bench]\n"
-           "  --y-up   the file was modelled with Y up, not the format's Z up\n"
+    return "usage: morva-view MODEL [--screenshot out.png|out.jpg] [--size WxH] [--frames N]\n"
+           "                        [--msaa off|2|4|8] [--distance RADII] [--up y|z] [--cull] [--bench]\n"
+           "  --up     the axis the file was modelled with up (default: z for 3DS, y for OBJ)\n"
            "  --cull   back faces culled (closed models wound counter-clockwise)\n"
            "  --bench  timed run of N frames (default 500): vsync and multisampling off unless\n"
            "           --msaa is given, the camera once around the model, frames per second printed\n";
@@ -102,7 +100,12 @@ bool parse_options(int argc, const char* const* argv, Options& o)
         } else if (!strcmp(arg, "--msaa") && value) {
             ok = msaa_given = parse_msaa(value, o.msaa);
         } else if (!strcmp(arg, "--distance") && value) {
-            ok = parse_distance(value, o.distance);
+            ok = o.distance_given = parse_distance(value, o.distance);
+        } else if (!strcmp(arg, "--up") && value) {
+            ok = (!strcmp(value, "y") || !strcmp(value, "z")) && (o.up = value[0]);
+        } else if (!strcmp(arg, "--y-up")) {
+            o.up = 'y'; // the older spelling of --up y
+            continue;
         } else if (arg[0] != '-' && o.model.empty()) {
             o.model = arg;
             continue;
