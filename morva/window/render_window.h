@@ -43,8 +43,10 @@ public:
     int get_height() const;
     bool check_GL_ATI_meminfo() const;
 
-    // display: the host's X display connection (null: open the default one);
-    // window: points to the X window id. Returns 1 when a context exists.
+    /// display: the host's X display connection (null: open the default one);
+    /// window: points to the X window id. msaa: the multisampling, one of
+    /// "Off", "2X MSAA", "4X MSAA", "8X MSAA" (anything else: none, with a
+    /// warning). Returns 1 when a context exists.
     virtual int initialize(void* display, void* window, int width, int height, const char* msaa,
                            RenderWindow* share_window, RenderWindow_ExtraData* extra) = 0;
     virtual int terminate() = 0;

@@ -37,9 +37,11 @@ public:
     RenderWindowOpenGL();
     ~RenderWindowOpenGL() override;
 
-    // msaa: "Off", "2X MSAA", "4X MSAA" or "8X MSAA"; null or any other text
-    // asks for no multisampling. Fails (0) when no X display can be opened
-    // or no visual, configuration or context matches.
+    /// Creates the context on the host's window and makes it current.
+    /// `msaa` names the multisampling: exactly "Off", "2X MSAA", "4X MSAA"
+    /// or "8X MSAA"; null asks for none, and any other text also gets none
+    /// with a warning in the log. Fails (0) when no X display can be opened
+    /// or no visual, configuration or context matches.
     int initialize(void* display, void* window, int width, int height, const char* msaa,
                    RenderWindow* share_window, RenderWindow_ExtraData* extra) override;
     int terminate() override;
