@@ -7,7 +7,7 @@ JOBS       ?= $(shell nproc)
 CMAKE      ?= cmake
 CTEST_ARGS ?= --output-on-failure -j $(JOBS)
 
-.PHONY: all setup build build-asan demo test test-normal test-asan bench install fuzz clean
+.PHONY: all setup build build-asan demo test test-normal test-asan bench install fuzz docs clean
 
 all: build
 
@@ -52,6 +52,13 @@ install: build
 fuzz: setup
 	@CC=clang CXX=clang++ $(CMAKE) -S fuzz -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@$(CMAKE) --build build-fuzz -j $(JOBS)
+
+# The guide and the API reference from the headers, into $(BUILD)/docs/html;
+# Doxygen's warnings go to $(BUILD)/docs/warnings.txt.
+docs: setup
+	@mkdir -p $(BUILD)/docs
+	@MORVA_DOCS_OUT=$(BUILD)/docs doxygen docs/Doxyfile
+	@echo "docs: $(BUILD)/docs/html/index.html"
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-bench build-fuzz

@@ -15,6 +15,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   glmark2-data assimp-testmodels glmark2-x11
   libtinyobjloader-dev libassimp-dev
+  libpng-dev doxygen
 )
 
 missing=()
