@@ -14,7 +14,7 @@ CONFIGURE  ?= $(CMAKE) --log-level=WARNING
 # of them announces every directory it enters and leaves.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all setup build build-asan hosts demo test test-normal test-asan bench install fuzz clean
+.PHONY: all setup build build-asan hosts demo test test-normal test-asan bench install fuzz docs clean
 
 all: build
 
@@ -64,6 +64,13 @@ install: hosts
 fuzz: setup
 	@CC=clang CXX=clang++ $(CONFIGURE) -S fuzz -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	@$(CMAKE) --build build-fuzz -j $(JOBS)
+
+# The guide and the API reference from the headers, into $(BUILD)/docs/html;
+# Doxygen's warnings go to $(BUILD)/docs/warnings.txt.
+docs: setup
+	@mkdir -p $(BUILD)/docs
+	@MORVA_DOCS_OUT=$(BUILD)/docs doxygen docs/Doxyfile
+	@echo "docs: $(BUILD)/docs/html/index.html"
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-bench build-fuzz

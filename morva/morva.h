@@ -68,6 +68,7 @@
 #include <morva/scene/mad_led_bar.h>
 #include <morva/scene/model.h>
 #include <morva/scene/node.h>
+#include <morva/scene/node_bounds.h>
 #include <morva/scene/node_type.h>
 #include <morva/scene/object.h>
 #include <morva/scene/ray.h>

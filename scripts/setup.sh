@@ -16,6 +16,7 @@ PACKAGES=(
   glmark2-data assimp-testmodels glmark2-x11
   libtinyobjloader-dev libassimp-dev
   nlohmann-json3-dev
+  libpng-dev doxygen
 )
 
 missing=()

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
-// morva-view MODEL [OPTION]... (--help lists them)
+// morva-view MODEL [--screenshot out.png|out.jpg] [--size WxH] [--frames N]
+//                  [--msaa off|2|4|8] [--distance RADII] [--up y|z] [--cull] [--bench]
+//                  [--headless] [--log FILE] (--help lists them)
 //
-// Loads an OBJ or 3DS file through the kernel, puts the camera on the
-// model's bounding sphere, lights it per pixel and draws it: in a window on
-// the user's display (drag with the left button to orbit, wheel to zoom,
-// Escape to quit), or headless (off-screen) when there is no display or
-// with --headless. With
-// --screenshot it writes the picture after N frames (default 3) and exits.
-// With --bench it times N frames with vsync off while the camera goes once
-// around the model, and prints the frames per second.
+// Loads an OBJ or 3DS file through the kernel, stands it upright, frames it
+// by its bounds, lights it with the engine's default programs and draws it:
+// in a window on the user's display (drag with the left button to orbit,
+// wheel to zoom, W wireframe, N normals, F frame the model again, Escape to
+// quit; the title shows triangles, draw calls and frame time), or headless
+// (off-screen) when there is no display or with --headless. With --screenshot it writes the
+// picture after N frames (default 3) and exits. With --bench it times N
+// frames with vsync off while the camera goes once around the model, and
+// prints the frames per second.
 #include <morva/morva.h>
 
 #include "model_view.h"
@@ -18,6 +21,7 @@
 #include "x_host.h"
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <cstdio>
@@ -27,28 +31,54 @@ using namespace morva;
 
 namespace {
 
-// Left-button drags orbit, the wheel zooms.
-struct Mouse {
+// Left-button drags orbit, the wheel zooms; W, N and F switch wireframe,
+// normals and the framed view.
+struct Controls {
     bool dragging = false;
     int x = 0;
     int y = 0;
+    bool wireframe = false;
+    bool normals = false;
+    bool wireframe_changed = false;
 };
 
-void handle(const XEvent& ev, Mouse& mouse, view::ModelView& view)
+void handle(const XEvent& ev, Controls& c, view::ModelView& view)
 {
     if (ev.type == ButtonPress && ev.xbutton.button == Button1) {
-        mouse = Mouse{true, ev.xbutton.x, ev.xbutton.y};
+        c.dragging = true;
+        c.x = ev.xbutton.x;
+        c.y = ev.xbutton.y;
     } else if (ev.type == ButtonRelease && ev.xbutton.button == Button1) {
-        mouse.dragging = false;
-    } else if (ev.type == MotionNotify && mouse.dragging) {
-        view.orbit(-0.4f * float(ev.xmotion.x - mouse.x), 0.4f * float(ev.xmotion.y - mouse.y));
-        mouse.x = ev.xmotion.x;
-        mouse.y = ev.xmotion.y;
+        c.dragging = false;
+    } else if (ev.type == MotionNotify && c.dragging) {
+        view.orbit(-0.4f * float(ev.xmotion.x - c.x), 0.4f * float(ev.xmotion.y - c.y));
+        c.x = ev.xmotion.x;
+        c.y = ev.xmotion.y;
     } else if (ev.type == ButtonPress && (ev.xbutton.button == Button4 || ev.xbutton.button == Button5)) {
         view.zoom(ev.xbutton.button == Button4 ? 0.9f : 1.1f);
     } else if (ev.type == ConfigureNotify) {
         view.frame(ev.xconfigure.width, ev.xconfigure.height);
+    } else if (ev.type == KeyPress) {
+        XKeyEvent key = ev.xkey;
+        const KeySym sym = XLookupKeysym(&key, 0);
+        if (sym == XK_w) {
+            c.wireframe = !c.wireframe;
+            c.wireframe_changed = true;
+        } else if (sym == XK_n) {
+            c.normals = !c.normals;
+        } else if (sym == XK_f) {
+            view.reset_view();
+        }
     }
+}
+
+// Triangles, draw calls and frame time in the window's title, twice a second.
+void show_stats(demo::XHost& host, const view::ModelView& view, double frame_seconds)
+{
+    char line[160];
+    snprintf(line, sizeof(line), "morva-view - %lu triangles, %lu draw calls, %.2f ms per frame",
+             view.triangles(), view.draw_calls(), frame_seconds * 1000.0);
+    XStoreName(host.display(), host.window(), line);
 }
 
 } // namespace
@@ -71,7 +101,7 @@ int main(int argc, char** argv)
         tool::stop_engine("morva-view");
         return tool::EXIT_FAILED;
     }
-    view.set_culling(options.cull);
+    view.set_file_up(options.up);
     demo::XHost host;
     if (!host.open(options.width, options.height, "morva-view", options.headless)) {
         fprintf(stderr, "morva-view: could not open a window\n");
@@ -97,19 +127,25 @@ int main(int argc, char** argv)
     } else {
         printf("%s: %lu triangles\n", options.model.c_str(), view.triangles());
         view.frame(options.width, options.height);
-        view.set_distance(options.distance);
-        view.set_file_y_up(options.y_up);
-        Mouse mouse;
-        host.on_event = [&](const XEvent& ev) { handle(ev, mouse, view); };
-        renderer->set_depth_test_state(true);
+        if (options.distance_given)
+            view.set_distance(options.distance);
+        Controls controls;
+        host.on_event = [&](const XEvent& ev) { handle(ev, controls, view); };
         if (options.cull) {
             renderer->rasterizer_set_cull_face(RENDERER_POLYGON_FACE_BACK);
             renderer->rasterizer_set_cull_state(true);
             renderer->rasterizer_apply_state();
         }
         auto draw = [&] {
+            if (controls.wireframe_changed) {
+                renderer->rasterizer_set_polygon_mode(RENDERER_POLYGON_FACE_FRONT_AND_BACK,
+                                                      controls.wireframe ? RENDERER_POLYGON_MODE_LINE
+                                                                         : RENDERER_POLYGON_MODE_FILL);
+                renderer->rasterizer_apply_state();
+                controls.wireframe_changed = false;
+            }
             renderer->clear_color_depth_buffers(0.08f, 0.09f, 0.12f, 1.0f, 1.0f);
-            view.render(renderer);
+            view.render(renderer, controls.normals);
         };
         if (options.bench) {
             window->vsync(false);
@@ -118,13 +154,22 @@ int main(int argc, char** argv)
             draw();
             window->display_framebuffer();
         }
+        const bool interactive = !host.on_private_server() && options.frames < 0;
         const float turn = options.bench ? 360.0f / float(options.frames) : 0.0f;
         const auto start = std::chrono::steady_clock::now();
+        auto stats_due = start;
         long frame = 0;
         for (; host.poll_events() && (options.frames < 0 || frame < options.frames); ++frame) {
-            view.orbit(turn, 0.0f);
+            const auto frame_start = std::chrono::steady_clock::now();
+            if (turn != 0.0f)
+                view.orbit(turn, 0.0f);
             draw();
             window->display_framebuffer();
+            const auto now = std::chrono::steady_clock::now();
+            if (interactive && now >= stats_due) {
+                show_stats(host, view, std::chrono::duration<double>(now - frame_start).count());
+                stats_due = now + std::chrono::milliseconds(500);
+            }
         }
         const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
         if (options.bench && frame > 0)

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "model_view.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -16,78 +17,8 @@ namespace view {
 
 namespace {
 
-// Per-pixel lighting: Lambert diffuse plus a Phong highlight from the light's
-// specular colour, worked out in view space, where the eye sits at the
-// origin. The host hands over the light's view-space position, so only the
-// position and the normal are interpolated: on a software rasteriser every
-// interpolated value costs per pixel. Two variants: one samples the
-// material's texture, one shades a plain surface with no texture fetch.
-// Both-sided lighting is compiled in only when back faces are shown.
-const char* kVertexStage = R"([Vertex_Shader]
-#version 150
-in vec4 morva_Position;
-in vec4 morva_Normal;
-in vec4 morva_TexCoord0;
-uniform mat4 morva_ModelViewMatrix;
-uniform mat4 morva_ModelViewProjectionMatrix;
-out vec3 v_position;
-out vec3 v_normal;
-out vec2 v_uv;
-void main()
-{
-    v_position = (morva_ModelViewMatrix * morva_Position).xyz;
-    v_normal = mat3(morva_ModelViewMatrix) * morva_Normal.xyz;
-    v_uv = morva_TexCoord0.xy;
-    gl_Position = morva_ModelViewProjectionMatrix * morva_Position;
-}
-)";
-
-const char* kPixelStageHead = R"(
-[Pixel_Shader]
-#version 150
-)";
-
-const char* kPixelStage = R"(
-in vec3 v_position;
-in vec3 v_normal;
-uniform vec3 view_light_position;
-uniform vec4 morva_light_ambient_0;
-uniform vec4 morva_light_diffuse_0;
-uniform vec4 morva_light_specular_0;
-out vec4 frag_color;
-vec3 albedo();
-void main()
-{
-    vec3 e = normalize(-v_position);
-    vec3 n = normalize(v_normal);
-    // Models come with either winding: with both sides shown, light the
-    // one that faces the eye.
-    if (two_sided)
-        n = dot(n, e) < 0.0 ? -n : n;
-    vec3 l = normalize(view_light_position - v_position);
-    float diffuse = max(dot(n, l), 0.0);
-    // Shininess 32 by squaring: exact, and cheaper than pow(), which a
-    // software rasteriser works out through log2 and exp2.
-    float highlight = max(dot(reflect(-l, n), e), 0.0);
-    highlight *= highlight;
-    highlight *= highlight;
-    highlight *= highlight;
-    highlight *= highlight;
-    highlight *= highlight;
-    vec3 lit = albedo() * (morva_light_ambient_0.rgb + morva_light_diffuse_0.rgb * diffuse);
-    frag_color = vec4(lit + morva_light_specular_0.rgb * highlight, 1.0);
-}
-)";
-
-const char* kTexturedAlbedo = R"(
-in vec2 v_uv;
-uniform sampler2D tex0;
-vec3 albedo() { return texture(tex0, v_uv).rgb; }
-)";
-
-const char* kPlainAlbedo = R"(
-vec3 albedo() { return vec3(0.8); }
-)";
+constexpr float kFov = 40.0f;
+constexpr float kPi = 3.14159265f;
 
 bool exists(const std::string& path)
 {
@@ -97,27 +28,36 @@ bool exists(const std::string& path)
 
 // Texture names as model files carry them: Windows separators, and case
 // that differs from the file's on a case-sensitive file system.
-std::string resolve_texture(const std::string& dir, std::string name)
-{
-    std::replace(name.begin(), name.end(), '\\', '/');
-    if (exists(dir + name))
-        return name;
-    std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return exists(dir + lower) ? lower : name;
-}
-
-void collect_materials(Node* node, std::vector<Material*>& out)
+void resolve_texture_names(Node* node, const std::string& dir)
 {
     Object* object = dynamic_cast<Object*>(node);
-    for (unsigned long i = 0; object && i < object->get_num_materials(); ++i) {
-        Material* m = object->get_material_by_index(i);
-        if (m && std::find(out.begin(), out.end(), m) == out.end())
-            out.push_back(m);
+    for (unsigned long m = 0; object && m < object->get_num_materials(); ++m) {
+        Material* material = object->get_material_by_index(m);
+        std::vector<std::string> names;
+        for (unsigned long i = 0; material && i < material->async_loading_get_num_texture_filenames(); ++i) {
+            std::string name = material->async_loading_get_texture_filename(i);
+            std::replace(name.begin(), name.end(), '\\', '/');
+            std::string lower = name;
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](unsigned char c) { return char(std::tolower(c)); });
+            names.push_back(!exists(dir + name) && exists(dir + lower) ? lower : name);
+        }
+        if (names.empty())
+            continue;
+        material->async_loading_clear_texture_filenames_list();
+        for (const std::string& name : names)
+            material->async_loading_add_texture_filename(name.c_str());
     }
     for (unsigned long i = 0; node && i < node->get_num_children(); ++i)
-        collect_materials(node->get_child(i), out);
+        resolve_texture_names(node->get_child(i), dir);
+}
+
+unsigned long count_meshes(Node* node)
+{
+    unsigned long n = node && node->is_type_of(NODE_TYPE_MESH) ? 1 : 0;
+    for (unsigned long i = 0; node && i < node->get_num_children(); ++i)
+        n += count_meshes(node->get_child(i));
+    return n;
 }
 
 } // namespace
@@ -134,97 +74,46 @@ bool ModelView::load(const std::string& path, std::string& why)
         return false;
     }
     const size_t slash = path.rfind('/');
+    m_path = path;
     m_dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
-    m_model = Kernel::get()->load_model_from_file(file.c_str(), m_dir.c_str(), m_dir.c_str());
+    m_model = Kernel::get()->load_model_from_file(path.c_str() + m_dir.size(), m_dir.c_str(), m_dir.c_str());
     if (!m_model) {
         why = "neither an OBJ nor a 3DS file with triangles in it";
         return false;
     }
-
-    // Bounds of every vertex of every mesh.
-    vec3 lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
-    for (unsigned long i = 0; i < m_model->get_num_children(); ++i) {
-        Mesh* mesh = dynamic_cast<Mesh*>(m_model->get_child(i));
-        if (!mesh)
-            continue;
-        m_triangles += mesh->get_num_faces(nullptr);
-        for (unsigned long v = 0; v < mesh->get_num_vertices(nullptr); ++v) {
-            const vec4 p = mesh->get_vertex_position(v);
-            lo = vec3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
-            hi = vec3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
-        }
-    }
-    m_center = vec3((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2);
-    m_radius = std::max((hi - lo).length() / 2, 1e-4f);
-
-    m_camera = new Camera;
-    m_light = new Light;
-    m_light->set_index(0);
-    m_light->set_ambient(0.25f, 0.25f, 0.28f, 1);
-    m_light->set_diffuse(0.85f, 0.85f, 0.8f, 1);
+    m_triangles = m_model->get_num_faces(m_model);
+    m_meshes = count_meshes(m_model);
+    m_camera = new Camera();
+    set_file_up(0);
     return true;
+}
+
+void ModelView::set_file_up(char axis)
+{
+    const size_t dot = m_path.rfind('.');
+    const bool is_3ds = dot != std::string::npos && strcasecmp(m_path.c_str() + dot, ".3ds") == 0;
+    if (!axis)
+        axis = is_3ds ? 'z' : 'y';
+    m_model->set_orientation_euler_xyz(model_file_upright_angle(m_path.c_str(), axis), 0, 0);
+    compute_node_bounds(m_model, m_bounds);
+    place_camera();
 }
 
 bool ModelView::prepare(Renderer* renderer)
 {
-    if (!build_programs(renderer))
+    if (GpuProgramMgr::get()->apply_default_programs(renderer, m_model) < 0)
         return false;
-    load_textures(renderer, m_dir);
+    resolve_texture_names(m_model, m_dir);
+    m_model->async_texture_loading_process_all_materials(renderer, m_dir.c_str(), PIXEL_FORMAT_UNKNOWN, false,
+                                                         m_model);
     m_model->init(renderer, nullptr);
     return true;
-}
-
-GpuProgram* ModelView::build_program(Renderer* renderer, const char* albedo, const char* name)
-{
-    const std::string source = std::string(kVertexStage) + kPixelStageHead +
-                               "const bool two_sided = " + (m_cull ? "false" : "true") + ";\n" + kPixelStage +
-                               albedo;
-    GpuProgram* program =
-        GpuProgramMgr::get()->create_gpu_program_from_memory(renderer, source.c_str(), source.size(), name);
-    return program && program->is_valid() ? program : nullptr;
-}
-
-bool ModelView::build_programs(Renderer* renderer)
-{
-    m_textured = build_program(renderer, kTexturedAlbedo, "morva_view_textured");
-    m_plain = build_program(renderer, kPlainAlbedo, "morva_view_plain");
-    if (!m_textured || !m_plain)
-        return false;
-    m_textured->bind(renderer);
-    m_textured->set_uniform_1i(renderer, "tex0", 0);
-    m_textured->unbind(renderer);
-    m_model->set_gpu_program(m_plain, m_model);
-    // The programs take matrices and light as uniforms; the fixed-function
-    // copies would be work for nothing on every draw.
-    m_model->set_use_fixed_mvp_matrices_state(false, m_model);
-    m_light->set_use_fixed_mvp_matrices_state(false, nullptr);
-    return true;
-}
-
-void ModelView::load_textures(Renderer* renderer, const std::string& dir)
-{
-    std::vector<Material*> materials;
-    collect_materials(m_model, materials);
-    for (Material* m : materials) {
-        std::vector<std::string> names;
-        for (unsigned long i = 0; i < m->async_loading_get_num_texture_filenames(); ++i)
-            names.push_back(resolve_texture(dir, m->async_loading_get_texture_filename(i)));
-        m->async_loading_clear_texture_filenames_list();
-        for (const std::string& name : names)
-            m->async_loading_add_texture_filename(name.c_str());
-        m->async_loading_process_all_texture_filenames(renderer, dir.c_str(), PIXEL_FORMAT_UNKNOWN, false);
-        // A surface without a picture is shaded plain rather than sampling
-        // a blank texture for every pixel.
-        m->set_gpu_program(m->get_num_textures() > 0 ? m_textured : m_plain);
-    }
 }
 
 void ModelView::frame(int width, int height)
 {
     m_camera->set_viewport(0, 0, width, height);
-    m_camera->build_projection_persp(40.0f, float(width) / float(std::max(height, 1)), m_radius * 0.01f,
-                                     m_radius * 20.0f, true);
+    m_aspect = float(width) / float(std::max(height, 1));
     place_camera();
 }
 
@@ -235,68 +124,96 @@ void ModelView::orbit(float yaw_degrees, float pitch_degrees)
     place_camera();
 }
 
-void ModelView::zoom(float factor) { set_distance(m_distance * factor); }
-
-void ModelView::set_distance(float radii)
+void ModelView::zoom(float factor)
 {
-    m_distance = std::max(1.05f, std::min(12.0f, radii));
+    if (m_distance > 0.0f)
+        m_distance = std::max(1.05f, std::min(12.0f, m_distance * factor));
+    else
+        m_zoom = std::max(0.05f, std::min(4.0f, m_zoom * factor));
     place_camera();
 }
 
-void ModelView::set_file_y_up(bool y_up)
+void ModelView::set_distance(float radii)
 {
-    // The 3DS loader turns the file's Z-up axes to Y-up: a file modelled
-    // Y-up comes out with its top along -Z.
-    m_up = y_up ? vec3(0, 0, -1) : vec3(0, 1, 0);
-    m_forward = y_up ? vec3(0, 1, 0) : vec3(0, 0, 1);
+    m_distance = radii;
+    place_camera();
+}
+
+void ModelView::reset_view()
+{
+    m_yaw = 30.0f;
+    m_pitch = 20.0f;
+    m_zoom = 1.0f;
+    m_distance = 0.0f;
     place_camera();
 }
 
 void ModelView::place_camera()
 {
-    const float yaw = m_yaw * 3.14159265f / 180.0f;
-    const float pitch = m_pitch * 3.14159265f / 180.0f;
-    const float d = m_distance * m_radius;
-    const vec3 right(1, 0, 0);
-    const vec3 eye = m_center + right * (d * std::cos(pitch) * std::sin(yaw)) + m_up * (d * std::sin(pitch)) +
-                     m_forward * (d * std::cos(pitch) * std::cos(yaw));
-    m_camera->set_view_params(vec4(eye.x, eye.y, eye.z, 1.0f), vec4(m_center.x, m_center.y, m_center.z, 1.0f),
-                              vec4(m_up.x, m_up.y, m_up.z, 0), true);
-    // Over the camera's shoulder, so what is seen is lit.
-    const vec3 light = eye + right * m_radius + m_up * (2 * m_radius);
-    m_light->set_position(light.x, light.y, light.z);
+    if (!m_model || m_bounds.num_vertices == 0)
+        return;
+    const float yaw = m_yaw * kPi / 180.0f, pitch = m_pitch * kPi / 180.0f;
+    const vec4 direction(std::cos(pitch) * std::sin(yaw), std::sin(pitch), std::cos(pitch) * std::cos(yaw),
+                         0);
+    const vec4 up(0, 1, 0, 0);
+    m_camera->set_aspect(m_aspect);
+    m_camera->set_fov(kFov);
+    if (m_distance > 0.0f) {
+        const vec4& c = m_bounds.sphere_center;
+        const float r = std::max(m_bounds.sphere_radius, 1e-4f), d = m_distance * r;
+        m_camera->set_up(up);
+        m_camera->set_view_params(
+            vec4(c.x + direction.x * d, c.y + direction.y * d, c.z + direction.z * d, 1), c, up, true);
+        m_camera->set_znear(std::max(d - r, r * 0.01f) * 0.5f);
+        m_camera->set_zfar(d + 2 * r);
+        return;
+    }
+    frame_camera_on_node(m_camera, m_model, direction, up);
+    // Closer by a narrower view: the framing's depth range stays right.
+    m_camera->set_fov(2.0f * std::atan(std::tan(kFov * kPi / 360.0f) * m_zoom) * 180.0f / kPi);
 }
 
-void ModelView::render(Renderer* renderer)
+void ModelView::render(Renderer* renderer, bool normals)
 {
     // Everything is drawn through the programs: no fixed-function matrices.
     m_camera->bind(renderer, true, true, true, true, false);
-    // Uniforms belong to each program: the light goes to both.
-    const vec4 light = m_camera->get_view_matrix() * m_light->get_position();
-    for (GpuProgram* program : {m_textured, m_plain}) {
-        program->bind(renderer);
-        m_light->bind(renderer);
-        program->set_uniform_3f(renderer, "view_light_position", light.x, light.y, light.z);
-    }
     // Each part once: the model's own render draws its children a second
     // time in its node traversal.
     for (unsigned long i = 0; i < m_model->get_num_children(); ++i) {
         if (Node* part = m_model->get_child(i))
             part->render(renderer, part);
     }
-    m_plain->unbind(renderer);
+    if (normals) {
+        renderer->gpu_program_activate(nullptr);
+        render_normals(renderer, m_model);
+    }
+}
+
+// A short yellow line along every vertex normal, through the fixed pipeline.
+void ModelView::render_normals(Renderer* renderer, Node* node)
+{
+    if (Mesh* mesh = dynamic_cast<Mesh*>(node)) {
+        mesh->render_apply_automatic_uniforms(renderer, nullptr, true);
+        const float length = m_bounds.sphere_radius * 0.03f;
+        const vec4 yellow(1, 1, 0, 1);
+        const unsigned long n = mesh->get_num_vertices(nullptr);
+        for (unsigned long i = 0; i < n; ++i) {
+            const vec4 p = mesh->get_vertex_position(i), v = mesh->get_vertex_normal(i);
+            renderer->render_line(
+                p, yellow, vec4(p.x + v.x * length, p.y + v.y * length, p.z + v.z * length, 1), yellow);
+        }
+    }
+    for (unsigned long i = 0; i < node->get_num_children(); ++i)
+        render_normals(renderer, node->get_child(i));
 }
 
 void ModelView::destroy(Renderer* renderer)
 {
     if (m_model)
         m_model->release(renderer, nullptr);
-    if (m_light)
-        m_light->release(renderer, nullptr);
     if (m_camera)
         m_camera->release(renderer, nullptr);
     m_model = nullptr;
-    m_light = nullptr;
     m_camera = nullptr;
 }
 

@@ -7,50 +7,50 @@
 
 namespace view {
 
-// One model, the camera on its bounding sphere, a light over the camera's
-// shoulder and the program that draws them.
+// One model stood upright, drawn with the engine's default programs and
+// framed by its bounds, and the camera that orbits it.
 class ModelView {
 public:
     // False, with the reason in `why`, when the file gives no model. Needs
     // the engine started, not a renderer.
     bool load(const std::string& path, std::string& why);
-    // Back faces culled or shown: how the programs light them. Before prepare.
-    void set_culling(bool cull) { m_cull = cull; }
-    // Program, textures and GPU buffers; false when the program does not build.
+    // The axis the file was modelled with up: 'y' or 'z'; 0 takes the file
+    // kind's usual one (Z for 3DS, Y for the others).
+    void set_file_up(char axis);
+    // Default programs, textures and GPU buffers; false when the programs
+    // do not build.
     bool prepare(morva::Renderer* renderer);
     void frame(int width, int height);
-    // Degrees of turn around the model's centre; factors of distance.
+    // Degrees of turn around the model; zoom factors below 1 come closer.
     void orbit(float yaw_degrees, float pitch_degrees);
     void zoom(float factor);
+    // The camera this many bounding radii from the centre, rather than
+    // where the model fills the picture.
     void set_distance(float radii);
-    // For files modelled with Y up rather than the format's Z up.
-    void set_file_y_up(bool y_up);
-    void render(morva::Renderer* renderer);
+    // Back to the first view: the model filling the picture.
+    void reset_view();
+    void render(morva::Renderer* renderer, bool normals);
     void destroy(morva::Renderer* renderer);
 
     unsigned long triangles() const { return m_triangles; }
+    unsigned long draw_calls() const { return m_meshes; }
 
 private:
-    morva::GpuProgram* build_program(morva::Renderer* renderer, const char* albedo, const char* name);
-    bool build_programs(morva::Renderer* renderer);
-    void load_textures(morva::Renderer* renderer, const std::string& dir);
     void place_camera();
+    void render_normals(morva::Renderer* renderer, morva::Node* node);
 
+    std::string m_path;
     std::string m_dir;
     morva::Model* m_model = nullptr;
     morva::Camera* m_camera = nullptr;
-    morva::Light* m_light = nullptr;
-    morva::GpuProgram* m_textured = nullptr;
-    morva::GpuProgram* m_plain = nullptr;
-    morva::vec3 m_center;
-    float m_radius = 1.0f;
-    morva::vec3 m_up{0, 1, 0};
-    morva::vec3 m_forward{0, 0, 1};
+    morva::NodeBounds m_bounds;
+    float m_aspect = 4.0f / 3.0f;
     float m_yaw = 30.0f;
     float m_pitch = 20.0f;
-    float m_distance = 2.6f;
+    float m_zoom = 1.0f;
+    float m_distance = 0.0f; // radii; 0: framed
     unsigned long m_triangles = 0;
-    bool m_cull = false;
+    unsigned long m_meshes = 0;
 };
 
 } // namespace view

@@ -17,8 +17,11 @@ struct Options {
     std::string msaa = "4X MSAA";
     // Camera distance from the model's centre, in bounding-sphere radii.
     float distance = 2.6f;
-    // The file was modelled with Y up rather than its format's Z up.
-    bool y_up = false;
+    // The axis the file was modelled with up, 'y' or 'z'; 0: the file
+    // kind's usual one (Z for 3DS, Y for OBJ).
+    char up = 0;
+    // --distance given: the camera at that distance instead of framing.
+    bool distance_given = false;
     // Back faces culled: for closed models wound counter-clockwise.
     bool cull = false;
     // Timed run: vsync off, the camera once around the model over the

@@ -5,6 +5,7 @@
 #include <morva/core/plugin_mgr.h>
 #include <morva/loaders/loader3d.h>
 #include <morva/scene/model.h>
+#include <morva/shading/internal/default_programs.h>
 
 #include <cstring>
 #include <new>
@@ -26,7 +27,10 @@ bool try_loader(Loader3D* loader, Model* model, const char* filename, const char
 {
     loader->set_model_dir(model_dir);
     loader->set_resource_dir(resource_dir);
-    return loader->load_from_file(model, filename);
+    if (!loader->load_from_file(model, filename))
+        return false;
+    apply_default_programs_to_loaded_model(model);
+    return true;
 }
 
 Loader3D* loader_by_type_index(unsigned long index, bool* past_end)

@@ -8,22 +8,27 @@
 
 namespace morva {
 
-// The engine's only way to the graphics API. Nodes, meshes, programs and
-// textures hand their renderer-facing records to these operations and
-// never call the API themselves. Every operation runs on the thread that
-// owns the current context; none makes a context current by itself.
+/// The engine's only way to the graphics API. Nodes, meshes, programs and
+/// textures hand their renderer-facing records to these operations and
+/// never call the API themselves. Every operation runs on the thread that
+/// owns the current context; none makes a context current by itself.
 class Renderer : public Plugin {
 public:
     Renderer();
     ~Renderer() override;
 
+    /// The graphics API this renderer drives, by name and type, and its
+    /// renderer-wide context record.
+    ///@{
     void* get_ctx() const;
     void set_api_name(const char* name);
     const char* get_api_name() const;
     void set_api_type(MORVA_API3D type);
     MORVA_API3D get_api_type() const;
+    ///@}
 
-    // Lifecycle and windows.
+    /// Lifecycle and windows.
+    ///@{
     virtual int start_v2(bool log_entry_points) = 0;
     virtual RenderWindow* create_render_window() = 0;
     // A render window that needs no window system: initialize(nullptr,
@@ -33,8 +38,10 @@ public:
     virtual int kill_render_window(RenderWindow* window) = 0;
     virtual int kill_all_render_windows() = 0;
     virtual int reset_render_states() = 0;
+    ///@}
 
-    // Render targets.
+    /// Render targets.
+    ///@{
     virtual RenderTarget* create_render_target() = 0;
     virtual int kill_render_target(RenderTarget* rt) = 0;
     virtual int kill_render_target(int id) = 0;
@@ -51,8 +58,10 @@ public:
                          int dy0, int dx1, int dy1, bool color, bool depth) = 0;
     virtual int fbo_resolve_multisampling(unsigned int src, int width, int height, unsigned int dst,
                                           int dst_width, int dst_height) = 0;
+    ///@}
 
-    // Queries.
+    /// Queries.
+    ///@{
     virtual int get_opengl_error() = 0;
     virtual const char* get_renderer_model() = 0;
     virtual const char* get_renderer_vendor() = 0;
@@ -94,8 +103,10 @@ public:
     virtual int get_GL_MAX_SAMPLES() = 0;
     virtual bool get_GL_MAX_COMPUTE_WORK_GROUP_COUNT(int* x, int* y, int* z) = 0;
     virtual bool get_GL_MAX_COMPUTE_WORK_GROUP_SIZE(int* x, int* y, int* z) = 0;
+    ///@}
 
-    // Frame buffer.
+    /// Frame buffer.
+    ///@{
     virtual void clear_color_buffer(float r, float g, float b, float a) = 0;
     virtual void clear_color_buffer(const vec4& color) = 0;
     virtual void clear_depth_buffer(float depth) = 0;
@@ -103,8 +114,10 @@ public:
     virtual void clear_color_depth_buffers(const vec4& color, float depth) = 0;
     virtual int get_color_buffer_size(int* bytes, int* width, int* height) = 0;
     virtual int get_color_buffer(unsigned char* rgba) = 0;
+    ///@}
 
-    // Transforms and states.
+    /// Transforms and states.
+    ///@{
     virtual void set_projection_matrix(mat4& m, bool load_fixed_function) = 0;
     virtual mat4& get_projection_matrix() = 0;
     virtual void set_view_matrix(mat4& m, bool load_fixed_function) = 0;
@@ -126,26 +139,28 @@ public:
     virtual void rasterizer_set_msaa_state(bool on) = 0;
     virtual void rasterizer_set_depth_bias(float factor, float units) = 0;
     virtual int rasterizer_apply_state() = 0;
+    ///@}
 
-    // Mesh vertex buffers and plain vertex buffers.
+    /// Mesh vertex buffers and plain vertex buffers.
+    ///@{
     virtual int vertex_buffer_prepare(MeshData* data) = 0;
     virtual int vertex_buffer_prepare_separate_arrays(MeshData* data) = 0;
     virtual void vertex_buffer_draw(MeshData* data) = 0;
     virtual int vertex_buffer_draw_with_shader_effect(MeshData* data, GpuProgramData* program) = 0;
     virtual int vertex_buffer_finish(MeshData* data) = 0;
-    // Creates and fills the mesh's driver buffers ahead of its first draw
-    // (a scene loading its meshes), and its vertex array object where the
-    // layout does not wait for a program's attribute names or for instances;
-    // the host's buffer and vertex array bindings stay as they were. 0 when
-    // nothing could be uploaded: the first prepare then does it.
+    /// Creates and fills the mesh's driver buffers ahead of its first draw
+    /// (a scene loading its meshes), and its vertex array object where the
+    /// layout does not wait for a program's attribute names or for instances;
+    /// the host's buffer and vertex array bindings stay as they were. 0 when
+    /// nothing could be uploaded: the first prepare then does it.
     virtual int vertex_buffer_upload(MeshData*) { return 0; }
-    // One draw of a mesh with a program in a single call: the program made
-    // current with its pending uniforms, the mesh's buffers bound, drawn,
-    // and the same left on the driver as the separate calls would leave.
-    // Only for what needs nothing else: a built program that reads
-    // generic attributes, a mesh uploaded and without attributes of its own.
-    // 0, with nothing done, for anything else: the caller then takes the
-    // separate calls.
+    /// One draw of a mesh with a program in a single call: the program made
+    /// current with its pending uniforms, the mesh's buffers bound, drawn,
+    /// and the same left on the driver as the separate calls would leave.
+    /// Only for what needs nothing else: a built program that reads
+    /// generic attributes, a mesh uploaded and without attributes of its own.
+    /// 0, with nothing done, for anything else: the caller then takes the
+    /// separate calls.
     virtual int vertex_buffer_render_with_program(MeshData*, GpuProgramData*) { return 0; }
     virtual int vertex_buffer_kill(MeshData* data) = 0;
     virtual int vertex_buffer_resize(MeshData* data) = 0;
@@ -156,8 +171,10 @@ public:
     virtual void vertex_buffer_invalidate(unsigned int name, size_t size, BUFFER_OBJECT_USAGE usage) = 0;
     virtual void* vertex_buffer_map(unsigned int name) = 0;
     virtual void vertex_buffer_unmap(unsigned int name) = 0;
+    ///@}
 
-    // Shader storage buffers.
+    /// Shader storage buffers.
+    ///@{
     virtual void force_shader_storage_buffer_object_usage(BUFFER_OBJECT_USAGE usage) = 0;
     virtual unsigned int shader_storage_buffer_create(size_t size, BUFFER_OBJECT_USAGE usage, void* data) = 0;
     virtual int shader_storage_buffer_kill(unsigned int name) = 0;
@@ -167,23 +184,25 @@ public:
     virtual void shader_storage_buffer_bind(unsigned int name) = 0;
     virtual void shader_storage_buffer_bind_base(unsigned int name, unsigned int index) = 0;
     virtual void memory_barrier(unsigned int flags) = 0;
+    ///@}
 
-    // GPU programs.
+    /// GPU programs.
+    ///@{
     virtual int gpu_program_kill(GpuProgramData* data) = 0;
     virtual int gpu_program_load_shader_from_memory(GpuProgramData* data, GPU_SHADER_TYPE type,
                                                     const char* source, size_t length) = 0;
     virtual int gpu_program_activate(GpuProgramData* data) = 0;
     virtual int gpu_program_deactivate(GpuProgramData* data) = 0;
     virtual GpuProgramData* gpu_program_get_active_program() = 0;
-    // Deactivation between two draws of a frame: a renderer may leave the
-    // program on the driver until something needs it gone, so the next
-    // draw with the same program costs no switch. By default it is
-    // deactivate() itself.
+    /// Deactivation between two draws of a frame: a renderer may leave the
+    /// program on the driver until something needs it gone, so the next
+    /// draw with the same program costs no switch. By default it is
+    /// deactivate() itself.
     virtual int gpu_program_deactivate_between_draws(GpuProgramData* data)
     {
         return gpu_program_deactivate(data);
     }
-    // Carries out whatever was left on the driver between draws.
+    /// Carries out whatever was left on the driver between draws.
     virtual void flush_deferred_states() {}
     virtual int gpu_program_update_core_vertex_attrib_locations(GpuProgramData* data) = 0;
     virtual int gpu_program_update_user_vertex_attrib_locations_mesh(GpuProgramData* data,
@@ -250,7 +269,7 @@ public:
     virtual void gpu_program_set_uniform_2i_loc(int location, int x, int y) = 0;
     virtual void gpu_program_set_uniform_2f_loc(int location, float x, float y) = 0;
     virtual void gpu_program_set_uniform_3i_loc(int location, int x, int y, int z) = 0;
-    // The location form of 3f keeps the name of the by-name form.
+    /// The location form of 3f keeps the name of the by-name form.
     virtual void gpu_program_set_uniform_3f(int location, float x, float y, float z) = 0;
     virtual void gpu_program_set_uniform_4i_loc(int location, int x, int y, int z, int w) = 0;
     virtual void gpu_program_set_uniform_4f_loc(int location, float x, float y, float z, float w) = 0;
@@ -279,14 +298,16 @@ public:
                                             double z, double w) = 0;
     virtual int gpu_program_bind_uniforms(GpuProgramData* data) = 0;
     virtual int gpu_program_optimize(GpuProgramData* data) = 0;
+    ///@}
 
-    // Textures.
+    /// Textures.
+    ///@{
     virtual int reset_all_texture_units() = 0;
     virtual int reset_texture_unit(size_t unit) = 0;
     virtual int texture_bind(TextureData* data, size_t unit) = 0;
-    // Unbinding between two draws of a frame: a renderer may leave the
-    // texture on the driver until a draw does not bind it again. By default
-    // texture_bind(nullptr, unit) itself.
+    /// Unbinding between two draws of a frame: a renderer may leave the
+    /// texture on the driver until a draw does not bind it again. By default
+    /// texture_bind(nullptr, unit) itself.
     virtual int texture_unbind_between_draws(size_t unit) { return texture_bind(nullptr, unit); }
     virtual int texture_activate(TextureData* data, size_t unit) = 0;
     virtual int texture_activate_rt(unsigned int id, size_t unit) = 0;
@@ -315,8 +336,10 @@ public:
     virtual int image_texture_activate(TextureData* data, size_t unit, DATA_ACCESS_TYPE access) = 0;
     virtual int bindless_texture_make_resident(TextureData* data) = 0;
     virtual int bindless_texture_make_non_resident(TextureData* data) = 0;
+    ///@}
 
-    // Bitmap text.
+    /// Bitmap text.
+    ///@{
     virtual int font_bitmap_windows_create(FontData* data) = 0;
     virtual int font_bitmap_windows_kill(FontData* data) = 0;
     virtual int font_bitmap_windows_render(FontData* data, int x, int y, float r, float g, float b, float a,
@@ -331,32 +354,40 @@ public:
                                          const char* text, size_t length) = 0;
     virtual int font_bitmap_linux_render_3d(FontData* data, float x, float y, float z, float r, float g,
                                             float b, float a, const char* text, size_t length) = 0;
+    ///@}
 
-    // Pipeline.
+    /// Pipeline.
+    ///@{
     virtual void finish_pipeline() = 0;
     virtual void flush_pipeline() = 0;
+    ///@}
 
-    // Fixed-function matrices.
+    /// Fixed-function matrices.
+    ///@{
     virtual void gl2_matrix_load(float* projection, float* view, float* model, float* texture) = 0;
     virtual void gl2_matrix_load_identity(bool projection, bool modelview, bool texture) = 0;
-    // The fixed-function projection and model-view for the next draw. A
-    // renderer may hold them back until a draw reads them or a host can
-    // look (see flush_deferred_states()); by default gl2_matrix_load() at
-    // once.
+    /// The fixed-function projection and model-view for the next draw. A
+    /// renderer may hold them back until a draw reads them or a host can
+    /// look (see flush_deferred_states()); by default gl2_matrix_load() at
+    /// once.
     virtual void gl2_matrix_load_for_draw(float* projection, float* model_view)
     {
         gl2_matrix_load(projection, model_view, nullptr, nullptr);
     }
+    ///@}
 
-    // Vertex pools.
+    /// Vertex pools.
+    ///@{
     virtual int vertex_pool_render(VertexPoolData* data) = 0;
     virtual int vertex_pool_render_prepare(VertexPoolData* data) = 0;
     virtual int vertex_pool_render_draw(VertexPoolData* data) = 0;
     virtual int vertex_pool_render_finish(VertexPoolData* data) = 0;
     virtual int vertex_pool_kill(VertexPoolData* data) = 0;
     virtual void vertex_pool_memory_barriers() = 0;
+    ///@}
 
-    // Lines, lights and materials.
+    /// Lines, lights and materials.
+    ///@{
     virtual void set_line_width(float width) = 0;
     virtual void set_line_stipple(int factor, unsigned short pattern) = 0;
     virtual void render_line(const vec4& p0, const vec4& c0, const vec4& p1, const vec4& c1) = 0;
@@ -371,26 +402,34 @@ public:
     virtual void material_set_diffuse(const vec4& color) = 0;
     virtual void material_set_specular(const vec4& color) = 0;
     virtual void material_set_shininess(float shininess) = 0;
+    ///@}
 
-    // Polylines.
+    /// Polylines.
+    ///@{
     virtual int polyline_vb_prepare(PolylineData* data) = 0;
     virtual int polyline_vb_prepare_gl2(PolylineData* data) = 0;
     virtual void polyline_vb_draw(PolylineData* data, int first, int count) = 0;
     virtual int polyline_vb_finish(PolylineData* data) = 0;
     virtual void polyline_vb_kill(PolylineData* data) = 0;
+    ///@}
 
-    // Depth bias.
+    /// Depth bias.
+    ///@{
     virtual void set_depth_bias_factors(float factor, float units) = 0;
     virtual void set_depth_bias_state(bool on) = 0;
+    ///@}
 
-    // Shadow mapping.
+    /// Shadow mapping.
+    ///@{
     virtual void shadow_mapping_prepare_light_pass(RenderTarget* rt, unsigned int unit, mat4& a, mat4& b,
                                                    GpuProgramData* program) = 0;
     virtual void shadow_mapping_finish_light_pass(RenderTarget* rt, unsigned int unit) = 0;
     virtual void shadow_mapping_enable_zpass_states() = 0;
     virtual void shadow_mapping_disable_zpass_states() = 0;
+    ///@}
 
-    // Atomic counters.
+    /// Atomic counters.
+    ///@{
     virtual void atomic_counter_force_buffer_object_usage(BUFFER_OBJECT_USAGE usage) = 0;
     virtual unsigned int atomic_counter_create_buffer(size_t num_counters, BUFFER_OBJECT_USAGE usage,
                                                       unsigned int binding_point, void* data) = 0;
@@ -402,8 +441,10 @@ public:
     virtual void* atomic_counter_buffer_map_range(unsigned int name, size_t offset, size_t length) = 0;
     virtual void atomic_counter_buffer_unmap(unsigned int name) = 0;
     virtual void atomic_counter_buffer_bind_base(unsigned int name, unsigned int index) = 0;
+    ///@}
 
-    // Uniform buffers.
+    /// Uniform buffers.
+    ///@{
     virtual int uniform_buffer_initialize(UniformBufferData* ub, unsigned int program) = 0;
     virtual void force_uniform_buffer_object_usage(BUFFER_OBJECT_USAGE usage) = 0;
     virtual int uniform_buffer_kill(UniformBufferData* ub) = 0;
@@ -413,6 +454,7 @@ public:
     virtual void uniform_buffer_bind(UniformBufferData* ub) = 0;
     virtual void uniform_buffer_bind_base(UniformBufferData* ub) = 0;
     virtual void uniform_buffer_unbind(UniformBufferData* ub) = 0;
+    ///@}
 
     struct RendererData;
 

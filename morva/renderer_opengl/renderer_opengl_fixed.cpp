@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <morva/renderer_opengl/renderer_opengl.h>
+#include <morva/shading/internal/automatic_names.h>
 
 #include <morva/math/mat4.h>
 #include <morva/math/vec.h>
@@ -242,7 +243,7 @@ void RendererOpenGL::shadow_mapping_prepare_light_pass(RenderTarget* rt, unsigne
     inverse_view.inverse();
     const mat4 texture_matrix = bias * a * b * inverse_view;
     if (program) {
-        program->set_uniform_4x4f("morva_TextureMatrix", texture_matrix.ptr());
+        program->set_uniform_4x4f(kTextureMatrixUniform, texture_matrix.ptr());
     }
     m_gl->glActiveTexture(GL_TEXTURE0 + unit);
     glBindTexture(GL_TEXTURE_2D, rt->get_depth_tex_id_opengl());

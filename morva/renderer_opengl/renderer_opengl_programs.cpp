@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <morva/renderer_opengl/renderer_opengl.h>
+#include <morva/shading/internal/automatic_names.h>
 
 #include <morva/geometry/mesh_data.h>
 #include <morva/geometry/polyline_data.h>
@@ -612,7 +613,7 @@ int user_attrib_location(RendererOpenGL& renderer, GpuProgramData* data, size_t 
     if (data->linked && index < known.size() && known[index] != GpuProgramData::kUserAttribNotAsked)
         return known[index];
     char name[kUserAttribNameSize];
-    std::snprintf(name, sizeof(name), "morva_Attrib%zu", index);
+    std::snprintf(name, sizeof(name), "%s%zu", kUserAttribPrefix, index);
     const int location = renderer.gpu_program_get_vertex_attrib_location(data, name);
     if (data->linked && gl_context_current()) {
         if (known.size() <= index)

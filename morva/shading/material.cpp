@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <morva/shading/material.h>
+#include <morva/shading/internal/default_programs.h>
 
 #include <morva/core/internal/log_line.h>
 #include <morva/core/log.h>
@@ -178,6 +179,9 @@ void Material::unbind_gpu_program(Renderer* renderer)
 
 void Material::bind_textures(Renderer* renderer)
 {
+    // Both draw paths bind the textures before the program's uniforms go
+    // out, so the colours recorded here travel with them.
+    feed_default_program(this, m_data->gpu_program);
     const std::vector<Texture*>& list = m_data->textures;
     for (size_t i = 0; i < list.size(); ++i) {
         list[i]->bind(renderer, static_cast<size_t>(m_data->texture_unit_offset + i));

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <morva/shading/skybox.h>
+#include <morva/shading/internal/automatic_names.h>
 
 #include <morva/core/internal/held_resource.h>
 
@@ -18,7 +19,6 @@ namespace {
 
 constexpr const char* kGl2ProgramName = "morva_skybox_gl2_prog";
 constexpr const char* kGl3ProgramName = "morva_skybox_gl3_prog";
-constexpr const char* kUnprojectUniform = "morva_SkyboxUnprojectMatrix";
 
 // OpenGL 2 drivers offer GLSL 1.20, which has no inverse(): the unprojection
 // comes computed from the CPU.
@@ -162,7 +162,7 @@ void Skybox::_render(Renderer* renderer)
             mat4 unproject_projection = renderer->get_projection_matrix();
             unproject_projection.inverse();
             mat4 unproject = rotation * unproject_projection;
-            program->set_uniform_4x4fv(renderer, kUnprojectUniform, unproject.m, 1);
+            program->set_uniform_4x4fv(renderer, kSkyboxUnprojectUniform, unproject.m, 1);
         }
         render_apply_automatic_uniforms(renderer, active, get_use_fixed_mvp_matrices_state());
         m_data->cubemap->bind(renderer, 0);

@@ -6,6 +6,7 @@
 #include <morva/core/plugin_mgr.h>
 #include <morva/renderer_opengl/renderer.h>
 #include <morva/shading/image_codec.h>
+#include <morva/shading/internal/screenshot_file.h>
 #include <morva/shading/texture.h>
 
 #include <cstring>
@@ -476,7 +477,15 @@ bool TextureMgr::write_texture_2d_to_file(Texture* texture, const char* path)
 
 bool TextureMgr::do_screenshot(Renderer* renderer, const char* path)
 {
-    if (!renderer || !m_data->default_codec || !path)
+    if (!renderer || !path)
+        return false;
+    const SCREENSHOT_FILE kind = screenshot_file_kind(path);
+    if (kind == SCREENSHOT_FILE_UNKNOWN) {
+        log_line(LOG_LEVEL_ERROR, "morva::TextureMgr",
+                 "screenshot %s not written: the name must end in .png, .jpg or .jpeg.", path);
+        return false;
+    }
+    if (kind == SCREENSHOT_FILE_JPEG && !m_data->default_codec)
         return false;
     int bytes = 0;
     int width = 0;
@@ -493,6 +502,8 @@ bool TextureMgr::do_screenshot(Renderer* renderer, const char* path)
         return false;
     // The colour buffer's rows come bottom-up; files start at the top.
     shot.flip_vertical();
+    if (kind == SCREENSHOT_FILE_PNG)
+        return write_png_file(shot, path);
     return m_data->default_codec->save_image_to_file(&shot, path);
 }
 

@@ -37,6 +37,13 @@ int msaa_samples(const char* msaa)
         return 4;
     if (strcmp(msaa, "8X MSAA") == 0)
         return 8;
+    // A host that writes "4" or "4x" means multisampling; saying nothing
+    // would leave it wondering why edges stay jagged.
+    if (strcmp(msaa, "Off") != 0)
+        log_line(LOG_LEVEL_WARNING, kLogTag,
+                 "initialize() - multisampling \"%.64s\" not known (\"Off\", \"2X MSAA\", \"4X MSAA\" or "
+                 "\"8X MSAA\"): none.",
+                 msaa);
     return 0;
 }
 

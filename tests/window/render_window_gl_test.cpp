@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "support/gl_fixture.h"
+#include "support/log_capture.h"
 
 #include <morva/core/kernel.h>
 #include <morva/core/plugin_mgr.h>
@@ -174,6 +175,7 @@ struct MsaaCase {
     bool created;
     int min_samples;
     int max_samples;
+    bool warned = false;
 };
 
 void PrintTo(const MsaaCase& c, std::ostream* out) { *out << (c.msaa ? c.msaa : "null"); }
@@ -189,8 +191,15 @@ TEST_P(RenderWindowMsaaTest, MsaaTextChoosesTheSampleCount)
     HostXWindow host(32, 32);
     RendererOwner renderer;
     RenderWindow* window = renderer->create_render_window();
+    LogCapture log(LOG_LEVEL_WARNING);
     EXPECT_EQ(initialize_render_window(window, host, c.msaa, GlProfile::compatibility, 32, 32),
               c.created ? 1 : 0);
+    // A text it does not know gets no multisampling, and says so once.
+    const std::string warning = std::string("multisampling \"") + (c.msaa ? c.msaa : "") + "\" not known";
+    size_t warnings = 0;
+    for (const std::string& text : log.texts())
+        warnings += text.find(warning) != std::string::npos ? 1 : 0;
+    EXPECT_EQ(warnings, c.warned ? 1u : 0u);
     if (!c.created) {
         EXPECT_EQ(window->apply_context(true), 0);
         EXPECT_EQ(renderer->kill_render_window(window), 1);
@@ -204,8 +213,9 @@ TEST_P(RenderWindowMsaaTest, MsaaTextChoosesTheSampleCount)
 INSTANTIATE_TEST_SUITE_P(
     Texts, RenderWindowMsaaTest,
     ::testing::Values(MsaaCase{"Off", "Off", true, 0, 0}, MsaaCase{"Null", nullptr, true, 0, 0},
-                      MsaaCase{"LowerCaseX", "4x MSAA", true, 0, 0},
-                      MsaaCase{"Unknown", "16X MSAA", true, 0, 0}, MsaaCase{"TwoX", "2X MSAA", true, 2, 4},
+                      MsaaCase{"LowerCaseX", "4x MSAA", true, 0, 0, true},
+                      MsaaCase{"Unknown", "16X MSAA", true, 0, 0, true},
+                      MsaaCase{"Number", "4", true, 0, 0, true}, MsaaCase{"TwoX", "2X MSAA", true, 2, 4},
                       MsaaCase{"FourX", "4X MSAA", true, 4, 4},
                       // This driver has no 8-sample visual.
                       MsaaCase{"EightX", "8X MSAA", false, 0, 0}),
