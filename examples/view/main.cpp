@@ -154,7 +154,7 @@ int main(int argc, char** argv)
             draw();
             window->display_framebuffer();
         }
-        const bool interactive = !host.on_private_server() && options.frames < 0;
+        const bool interactive = !host.unattended() && options.frames < 0;
         const float turn = options.bench ? 360.0f / float(options.frames) : 0.0f;
         const auto start = std::chrono::steady_clock::now();
         auto stats_due = start;
