@@ -184,7 +184,8 @@ int main()
     Kernel::get()->start();
     const char* tri = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
     run(dir, "usemtl_50000.obj", obj_lines(tri, "usemtl m%zu\nf 1 2 3\n", 50000));
-    run(dir, "mtllib_50000.obj", obj_lines("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "mtllib l%zu.mtl\n", 50000));
+    run(dir, "mtllib_50000.obj",
+        obj_lines("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "mtllib l%zu.mtl\n", 50000));
     run(dir, "groups_50000.obj", obj_lines(tri, "g g%zu\nf 1 2 3\n", 50000));
     run(dir, "meshes_10000.3ds", text(many_meshes(10000)));
     run(dir, "meshes_40000.3ds", text(many_meshes(40000)));

@@ -17,9 +17,9 @@ class Lib3dsAdapter;
 // ten megabytes that is not built to exhaust them, in a few seconds and
 // well under a gigabyte.
 struct Lib3dsLimits {
-    unsigned long max_meshes = 10000;                // named objects of the file
-    unsigned long max_nodes = 10000;                 // key-frame nodes of every kind
-    unsigned long max_depth = 256;                   // node nesting
+    unsigned long max_meshes = 10000;               // named objects of the file
+    unsigned long max_nodes = 10000;                // key-frame nodes of every kind
+    unsigned long max_depth = 256;                  // node nesting
     unsigned long max_instanced_vertices = 2000000; // vertices of all placed meshes
     unsigned long max_instanced_faces = 2000000;    // faces of all placed meshes
 };

@@ -7,8 +7,8 @@
 #include <morva/loaders/internal/loader_materials.h>
 #include <morva/loaders/obj_reader.h>
 #include <morva/scene/model.h>
-#include <morva/shading/material.h>
 #include <morva/shading/internal/contained_path.h>
+#include <morva/shading/material.h>
 
 #include <algorithm>
 #include <new>
@@ -199,7 +199,8 @@ bool Loader3D_OBJ::read_obj_file(const char* filename, OBJ_Model& obj)
     };
     const bool ok = read_obj_text(file.data(), file.size(), libraries, obj);
     if (missing > kLoggedLibraries)
-        tracef_warning("%s - %d further material libraries not read.", path.c_str(), missing - kLoggedLibraries);
+        tracef_warning("%s - %d further material libraries not read.", path.c_str(),
+                       missing - kLoggedLibraries);
     return ok;
 }
 

@@ -303,7 +303,8 @@ int Object::add_material(Material* material, Node* node)
     }
     std::vector<Material*>& list = m_data->materials;
     std::unique_ptr<std::unordered_set<int>>& ids = m_data->material_ids;
-    const bool listed = ids ? ids->count(material->get_id()) != 0 : get_material(material->get_id()) != nullptr;
+    const bool listed =
+        ids ? ids->count(material->get_id()) != 0 : get_material(material->get_id()) != nullptr;
     if (!listed) {
         if (!ids && list.size() >= kMaterialScanLength) {
             ids.reset(new std::unordered_set<int>);

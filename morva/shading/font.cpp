@@ -9,9 +9,9 @@
 #include <morva/shading/texture.h>
 #include <morva/shading/texture_mgr.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>

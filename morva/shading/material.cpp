@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include <morva/shading/material.h>
 #include <morva/shading/internal/contained_path.h>
+#include <morva/shading/material.h>
 
 #include <morva/core/internal/log_line.h>
 #include <morva/core/log.h>

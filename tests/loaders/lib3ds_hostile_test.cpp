@@ -75,7 +75,8 @@ Bytes3ds instanced_file(size_t points, size_t nodes)
     big.name = "big";
     for (size_t i = 0; i < points; ++i) {
         big.points.insert(big.points.end(), {float(i % 100), float(i / 100), 0.0f});
-        big.faces.insert(big.faces.end(), {uint16_t(i), uint16_t((i + 1) % points), uint16_t((i + 2) % points)});
+        big.faces.insert(big.faces.end(),
+                         {uint16_t(i), uint16_t((i + 1) % points), uint16_t((i + 2) % points)});
     }
     std::vector<Bytes3ds> placed;
     for (size_t i = 0; i < nodes; ++i)
@@ -134,17 +135,16 @@ TEST_P(Lib3dsLimitTable, FileAtTheLimitLoadsAndOnePastIsRefusedWithOneLine)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Lib3dsLimitTable,
-    ::testing::Values(
-        LimitCase{"meshes", [](Lib3dsLimits& l) { l.max_meshes = 5; }, [] { return many_meshes_file(5); },
-                  [] { return many_meshes_file(6); }},
-        LimitCase{"nodes", [](Lib3dsLimits& l) { l.max_nodes = 5; }, [] { return many_meshes_file(5); },
-                  [] { return many_meshes_file(6); }},
-        LimitCase{"depth", [](Lib3dsLimits& l) { l.max_depth = 5; }, [] { return nested_file(5); },
-                  [] { return nested_file(6); }},
-        LimitCase{"vertices", [](Lib3dsLimits& l) { l.max_instanced_vertices = 30; },
-                  [] { return instanced_file(10, 3); }, [] { return instanced_file(10, 4); }},
-        LimitCase{"faces", [](Lib3dsLimits& l) { l.max_instanced_faces = 40; }, [] { return instanced_file(10, 4); },
-                  [] { return instanced_file(10, 5); }}),
+    ::testing::Values(LimitCase{"meshes", [](Lib3dsLimits& l) { l.max_meshes = 5; },
+                                [] { return many_meshes_file(5); }, [] { return many_meshes_file(6); }},
+                      LimitCase{"nodes", [](Lib3dsLimits& l) { l.max_nodes = 5; },
+                                [] { return many_meshes_file(5); }, [] { return many_meshes_file(6); }},
+                      LimitCase{"depth", [](Lib3dsLimits& l) { l.max_depth = 5; },
+                                [] { return nested_file(5); }, [] { return nested_file(6); }},
+                      LimitCase{"vertices", [](Lib3dsLimits& l) { l.max_instanced_vertices = 30; },
+                                [] { return instanced_file(10, 3); }, [] { return instanced_file(10, 4); }},
+                      LimitCase{"faces", [](Lib3dsLimits& l) { l.max_instanced_faces = 40; },
+                                [] { return instanced_file(10, 4); }, [] { return instanced_file(10, 5); }}),
     [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.what); });
 
 // The shapes that once took the reader down, under the default limits:
@@ -171,8 +171,8 @@ TEST_F(Lib3dsHostile, ChildrenOfCameraAndLightNodesKeepTheirParentsPlace)
         parent.position[0] = 5.0f;
         RawNode child = object_node(1, "tri", 0);
         child.position[0] = 1.0f;
-        ASSERT_TRUE(load(raw_file_3ds({raw_mesh_3ds(raw_triangle("tri"))},
-                                      {raw_node_3ds(parent), raw_node_3ds(child)})));
+        ASSERT_TRUE(load(
+            raw_file_3ds({raw_mesh_3ds(raw_triangle("tri"))}, {raw_node_3ds(parent), raw_node_3ds(child)})));
         const ModelStats stats = model_stats(model);
         EXPECT_EQ(stats.meshes, 1u);
         EXPECT_NEAR(stats.lo.x, 6.0f, 1e-5f) << int(kind);
@@ -236,8 +236,9 @@ TEST_P(Lib3dsAgainstAssimp, ModelBoundsMatchAnIndependentReader)
 
 INSTANTIATE_TEST_SUITE_P(Installed, Lib3dsAgainstAssimp,
                          ::testing::Values("CameraRollAnim.3ds", "CameraRollAnimWithChildObject.3ds",
-                                           "TargetCameraAnim.3ds", "fels.3ds", "test1.3ds", "RotatingCube.3DS",
-                                           "cube_with_diffuse_texture.3DS", "cubes_with_alpha.3DS"),
+                                           "TargetCameraAnim.3ds", "fels.3ds", "test1.3ds",
+                                           "RotatingCube.3DS", "cube_with_diffuse_texture.3DS",
+                                           "cubes_with_alpha.3DS"),
                          model_file_test_name);
 
 } // namespace

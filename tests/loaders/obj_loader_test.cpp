@@ -304,8 +304,8 @@ TEST_F(ObjLoad, EachLoadHasMaterialsOfItsOwnUnlessSharingByNameIsOn)
     Loader3D::set_materials_shared_by_name(true);
     Model* shared_first = new Model;
     Model* shared_second = new Model;
-    const bool loaded = loader.load_from_file(shared_first, "scene.obj") &&
-                        loader.load_from_file(shared_second, "other.obj");
+    const bool loaded =
+        loader.load_from_file(shared_first, "scene.obj") && loader.load_from_file(shared_second, "other.obj");
     Loader3D::set_materials_shared_by_name(false);
     EXPECT_TRUE(loaded);
     Material* registered = dynamic_cast<Material*>(MaterialMgr::get()->get_resource("m"));

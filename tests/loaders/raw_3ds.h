@@ -16,8 +16,8 @@ Bytes3ds chunk_3ds(uint16_t id, const Bytes3ds& payload);
 
 struct RawTriangleMesh {
     std::string name;
-    std::vector<float> points; // 3 per point, in the file's own (world) axes
-    std::vector<uint16_t> faces; // 3 per face
+    std::vector<float> points;                               // 3 per point, in the file's own (world) axes
+    std::vector<uint16_t> faces;                             // 3 per face
     float matrix[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}; // the mesh's local axes and origin
 };
 

@@ -297,8 +297,9 @@ TEST(ImageCodecStbHostile, PngImageDataFarBeyondItsHeaderIsRefused)
     LogCapture log;
     Image img;
     EXPECT_FALSE(decode(codec, img, bomb));
-    EXPECT_EQ(log.count(std::string(kReasonPrefix) + "unable to decode image: more image data than the header "
-                                                     "declares"),
+    EXPECT_EQ(log.count(std::string(kReasonPrefix) +
+                        "unable to decode image: more image data than the header "
+                        "declares"),
               1u);
 }
 

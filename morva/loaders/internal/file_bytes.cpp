@@ -33,7 +33,10 @@ struct Descriptor {
 
 } // namespace
 
-bool FileBytes::read(const char* path, std::string* error) { return read_up_to(path, size_t(-1), true, error); }
+bool FileBytes::read(const char* path, std::string* error)
+{
+    return read_up_to(path, size_t(-1), true, error);
+}
 
 bool FileBytes::read_prefix(const char* path, size_t count, std::string* error)
 {

@@ -391,8 +391,9 @@ size_t track_value_size(uint16_t node_tag, uint16_t track)
     case ROLL_TRACK_TAG:
         return node_tag == CAMERA_NODE_TAG ? 4 : 0;
     case COL_TRACK_TAG:
-        return node_tag == AMBIENT_NODE_TAG || node_tag == LIGHT_NODE_TAG || node_tag == SPOTLIGHT_NODE_TAG ? 12
-                                                                                                           : 0;
+        return node_tag == AMBIENT_NODE_TAG || node_tag == LIGHT_NODE_TAG || node_tag == SPOTLIGHT_NODE_TAG
+                   ? 12
+                   : 0;
     case HOT_TRACK_TAG:
     case FALL_TRACK_TAG:
         return node_tag == SPOTLIGHT_NODE_TAG ? 4 : 0;

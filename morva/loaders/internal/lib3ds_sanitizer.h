@@ -24,7 +24,8 @@ struct Lib3dsLimits;
 // - node parents must be nodes that came before, so the hierarchy is a tree.
 // False when the bytes are not a 3DS file at all, or, with the reason in
 // `refusal`, when the file asks for more than `limits` allow.
-bool sanitize_3ds(std::vector<unsigned char>& bytes, const Lib3dsLimits& limits, std::string* refusal = nullptr);
+bool sanitize_3ds(std::vector<unsigned char>& bytes, const Lib3dsLimits& limits,
+                  std::string* refusal = nullptr);
 
 constexpr uint16_t kLib3dsDroppedFaceFlags = 0xFFFF;
 

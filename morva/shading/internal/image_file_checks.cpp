@@ -167,7 +167,9 @@ uint64_t png_channels(unsigned colour_type)
 // filter byte, and an interlaced picture is seven smaller ones.
 uint64_t png_inflated_size(uint64_t width, uint64_t height, uint64_t bits_per_pixel, bool interlaced)
 {
-    auto rows = [bits_per_pixel](uint64_t w, uint64_t h) { return w && h ? h * (1 + (w * bits_per_pixel + 7) / 8) : 0; };
+    auto rows = [bits_per_pixel](uint64_t w, uint64_t h) {
+        return w && h ? h * (1 + (w * bits_per_pixel + 7) / 8) : 0;
+    };
     if (!interlaced)
         return rows(width, height);
     static const uint64_t x0[7] = {0, 4, 0, 2, 0, 1, 0};
@@ -188,7 +190,8 @@ uint64_t png_inflated_size(uint64_t width, uint64_t height, uint64_t bits_per_pi
 // whole stream into memory before it looks at the size: a picture of 4 x 4
 // pixels can carry gigabytes of compressed zeros. Streams that are not
 // valid zlib are left to the decoder, which refuses them.
-bool png_stream_exceeds(const unsigned char* data, uint64_t size, uint64_t first_chunk, bool raw, uint64_t allowed)
+bool png_stream_exceeds(const unsigned char* data, uint64_t size, uint64_t first_chunk, bool raw,
+                        uint64_t allowed)
 {
     z_stream z{};
     if (inflateInit2(&z, raw ? -MAX_WBITS : MAX_WBITS) != Z_OK)
