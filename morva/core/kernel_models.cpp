@@ -2,13 +2,18 @@
 // Model loading through the 3D loader plug-ins.
 #include <morva/core/kernel.h>
 
+#include <morva/core/internal/log_line.h>
 #include <morva/core/plugin_mgr.h>
 #include <morva/loaders/loader3d.h>
 #include <morva/scene/model.h>
 #include <morva/shading/internal/default_programs.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace morva {
 
@@ -22,14 +27,43 @@ Model* new_model(bool separate_vertex_arrays, int vertex_alignment)
     return model;
 }
 
+// A null directory means none: a directory kept from an earlier load would
+// put this file in the wrong place.
 bool try_loader(Loader3D* loader, Model* model, const char* filename, const char* model_dir,
                 const char* resource_dir)
 {
-    loader->set_model_dir(model_dir);
-    loader->set_resource_dir(resource_dir);
+    loader->set_model_dir(model_dir ? model_dir : "");
+    loader->set_resource_dir(resource_dir ? resource_dir : "");
     if (!loader->load_from_file(model, filename))
         return false;
     apply_default_programs_to_loaded_model(model);
+    return true;
+}
+
+// The file as the core loaders find it (the model directory, with a
+// separator put in when it has none, then the name).
+std::string model_file_path(const char* filename, const char* model_dir)
+{
+    std::string path = model_dir ? model_dir : "";
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    return path + filename;
+}
+
+// Every loader would fail to open a file that is not there, each with a
+// line of its own: the file is looked at once, and named once.
+bool file_can_be_read(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        log_line(LOG_LEVEL_ERROR, "morva::Kernel", "model file %s cannot be opened: %s.", path.c_str(),
+                 std::strerror(errno));
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        log_line(LOG_LEVEL_ERROR, "morva::Kernel", "model file %s is not a regular file.", path.c_str());
+        return false;
+    }
     return true;
 }
 
@@ -66,6 +100,8 @@ Model* Kernel::load_model_from_file_v2(const char* filename, const char* model_d
                                        bool separate_vertex_arrays, int vertex_alignment)
 {
     if (!filename)
+        return nullptr;
+    if (!file_can_be_read(model_file_path(filename, model_dir)))
         return nullptr;
     Model* model = new_model(separate_vertex_arrays, vertex_alignment);
     if (!model)

@@ -1,10 +1,21 @@
 // SPDX-License-Identifier: MIT
 #include <morva/loaders/loader3d.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
 namespace morva {
+
+namespace {
+
+std::atomic<bool> g_materials_shared_by_name{false};
+
+} // namespace
+
+void Loader3D::set_materials_shared_by_name(bool share) { g_materials_shared_by_name = share; }
+
+bool Loader3D::get_materials_shared_by_name() { return g_materials_shared_by_name; }
 
 struct Loader3D::Loader3DData {
     std::string loader_name;
@@ -51,6 +62,12 @@ void Loader3D::set_core_loader_identity(const char* name, const char* descriptio
     set_build_info(build_info);
 }
 
-std::string Loader3D::model_path(const char* filename) const { return m_loader_data->model_dir + filename; }
+std::string Loader3D::model_path(const char* filename) const
+{
+    const std::string& dir = m_loader_data->model_dir;
+    if (dir.empty() || dir.back() == '/')
+        return dir + filename;
+    return dir + '/' + filename;
+}
 
 } // namespace morva

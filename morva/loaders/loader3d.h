@@ -26,12 +26,25 @@ public:
     void set_loader_description(const char* description);
     const char* get_loader_description() const;
 
+    // Materials a loader makes belong to the model of that load: a second
+    // file's "01 - Default" is a material of its own, whatever the first
+    // file's was, and it goes with its model. With sharing on (the earlier
+    // behaviour, for hosts that supply their own material for a name), a
+    // material is looked up by name in MaterialMgr first and used unchanged
+    // when there is one; new materials are then registered there and stay
+    // until the manager stops. Process-wide, off by default; read at each
+    // load by every loader that builds its materials through
+    // internal/loader_materials.h.
+    static void set_materials_shared_by_name(bool share);
+    static bool get_materials_shared_by_name();
+
     struct Loader3DData;
 
 protected:
     // Identity shared by the loaders built into the library.
     void set_core_loader_identity(const char* name, const char* description);
-    // The model directory followed by `filename`, or `filename` alone.
+    // `filename` in the model directory (a separator is put in when the
+    // directory does not end with one), or `filename` alone without one.
     std::string model_path(const char* filename) const;
 
 private:

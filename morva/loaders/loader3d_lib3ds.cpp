@@ -2,14 +2,16 @@
 #include <morva/loaders/loader3d_lib3ds.h>
 
 #include <morva/geometry/mesh.h>
+#include <morva/loaders/internal/file_bytes.h>
 #include <morva/loaders/internal/lib3ds_adapter.h>
-#include <morva/loaders/internal/mapped_file.h>
+#include <morva/loaders/internal/loader_materials.h>
 #include <morva/scene/model.h>
+#include <morva/shading/internal/contained_path.h>
 #include <morva/shading/material.h>
-#include <morva/shading/material_mgr.h>
 
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -73,23 +75,21 @@ std::vector<morvaLib3dsMaterial> read_materials(const Lib3dsAdapter& file)
 
 void build_material(morvaLib3dsMaterial& m, Model* model)
 {
-    MaterialMgr* mgr = MaterialMgr::get();
-    Material* material = dynamic_cast<Material*>(mgr->get_resource(m.name.c_str()));
-    if (!material) {
-        material = mgr->create_material(m.name.c_str());
-        if (!material)
-            return;
+    bool fresh = false;
+    Material* material = loader_material(model, m.name.c_str(), fresh);
+    if (!material)
+        return;
+    if (fresh) {
         material->set_ambient(m.ambient[0], m.ambient[1], m.ambient[2], 1.0f);
         material->set_diffuse(m.diffuse[0], m.diffuse[1], m.diffuse[2], 1.0f);
         material->set_specular(m.specular[0], m.specular[1], m.specular[2], 1.0f);
         material->set_shininess(m.shininess == 0.0f ? 1.0f : m.shininess);
         material->set_opacity(m.opacity);
-        if (!m.texture.empty())
-            material->async_loading_add_texture_filename(m.texture.c_str());
+        const std::string texture = contained_file_name(m.texture);
+        if (!texture.empty())
+            material->async_loading_add_texture_filename(texture.c_str());
     }
     m.material = material;
-    if (!model->get_material_by_name(m.name.c_str()))
-        model->add_material(material, nullptr);
 }
 
 // 3DS is Z-up, the engine Y-up.
@@ -118,8 +118,11 @@ Material* face_material(const sLib3dsMesh& src, size_t face, std::vector<morvaLi
             return materials[size_t(index)].material;
     }
     // Made only for meshes that have a face to give it.
-    if (!fallback)
-        fallback = MaterialMgr::get()->create_material(nullptr);
+    if (!fallback) {
+        bool fresh = false;
+        // The mesh's own, as the model has no use for it.
+        fallback = loader_material(nullptr, nullptr, fresh);
+    }
     return fallback;
 }
 
@@ -166,6 +169,31 @@ Mesh* build_mesh(const sLib3dsMesh& src, Model* model, std::vector<morvaLib3dsMa
 
 struct Loader3D_Lib3ds::Loader3DLib3dsData {};
 
+namespace {
+
+std::mutex g_limits_lock;
+Lib3dsLimits g_limits;
+
+// The two bytes every 3DS file starts with.
+bool has_3ds_magic(const unsigned char* bytes, size_t size)
+{
+    return size >= 2 && bytes[0] == 0x4D && bytes[1] == 0x4D;
+}
+
+} // namespace
+
+void Loader3D_Lib3ds::set_limits(const Lib3dsLimits& limits)
+{
+    std::lock_guard<std::mutex> hold(g_limits_lock);
+    g_limits = limits;
+}
+
+Lib3dsLimits Loader3D_Lib3ds::get_limits()
+{
+    std::lock_guard<std::mutex> hold(g_limits_lock);
+    return g_limits;
+}
+
 Loader3D_Lib3ds::Loader3D_Lib3ds() : m_data(new Loader3DLib3dsData)
 {
     set_core_loader_identity("morva_plugin_core_lib3ds", "Lib3ds loader (core plugin).");
@@ -197,8 +225,12 @@ bool Loader3D_Lib3ds::load_from_memory(Model* model, const void* data, size_t si
         return false;
     try {
         Lib3dsAdapter file;
-        if (!file.read(data, size))
+        std::string refusal;
+        if (!file.read(data, size, get_limits(), &refusal)) {
+            if (!refusal.empty())
+                tracef_error("3DS data - refused: %s.", refusal.c_str());
             return false;
+        }
         return load(model, file);
     } catch (const std::bad_alloc&) {
         tracef_error("3DS data - out of memory.");
@@ -212,10 +244,39 @@ bool Loader3D_Lib3ds::load_from_file(Model* model, const char* filename)
 {
     if (!filename || !model)
         return false;
-    MappedFile file;
-    if (!file.open(model_path(filename).c_str()))
+    const std::string path = model_path(filename);
+    std::string error;
+    // Another format's file (the generic load offers every file to each
+    // loader) is told by its first bytes, before the rest is read.
+    FileBytes head;
+    if (!head.read_prefix(path.c_str(), 2, &error)) {
+        tracef_error("%s - cannot be read: %s.", path.c_str(), error.c_str());
         return false;
-    return load_from_memory(model, file.data(), file.size());
+    }
+    if (!has_3ds_magic(head.bytes().data(), head.size()))
+        return false;
+    try {
+        FileBytes file;
+        if (!file.read(path.c_str(), &error)) {
+            tracef_error("%s - cannot be read: %s.", path.c_str(), error.c_str());
+            return false;
+        }
+        Lib3dsAdapter adapter;
+        std::string refusal;
+        if (!adapter.read_in_place(file.bytes(), get_limits(), &refusal)) {
+            if (!refusal.empty())
+                tracef_error("%s - refused: %s.", path.c_str(), refusal.c_str());
+            return false;
+        }
+        // lib3ds holds what it read: the bytes are not needed any more.
+        std::vector<unsigned char>().swap(file.bytes());
+        return load(model, adapter);
+    } catch (const std::bad_alloc&) {
+        tracef_error("%s - out of memory.", path.c_str());
+    } catch (const std::length_error&) {
+        tracef_error("%s - too large.", path.c_str());
+    }
+    return false;
 }
 
 } // namespace morva

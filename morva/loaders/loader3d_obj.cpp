@@ -3,11 +3,12 @@
 
 #include <morva/core/log.h>
 #include <morva/geometry/mesh.h>
-#include <morva/loaders/internal/mapped_file.h>
+#include <morva/loaders/internal/file_bytes.h>
+#include <morva/loaders/internal/loader_materials.h>
 #include <morva/loaders/obj_reader.h>
 #include <morva/scene/model.h>
+#include <morva/shading/internal/contained_path.h>
 #include <morva/shading/material.h>
-#include <morva/shading/material_mgr.h>
 
 #include <algorithm>
 #include <new>
@@ -19,12 +20,9 @@ namespace {
 
 Material* build_material(OBJ_Material& m, Model* model)
 {
-    MaterialMgr* mgr = MaterialMgr::get();
-    Material* material = dynamic_cast<Material*>(mgr->get_resource(m.name.c_str()));
-    if (!material) {
-        material = mgr->create_material(m.name.c_str());
-        if (!material)
-            return nullptr;
+    bool fresh = false;
+    Material* material = loader_material(model, m.name.c_str(), fresh);
+    if (material && fresh) {
         material->set_ambient(m.ambient);
         material->set_diffuse(m.diffuse);
         material->set_specular(m.specular);
@@ -32,12 +30,12 @@ Material* build_material(OBJ_Material& m, Model* model)
         const float shininess = m.ns / 1000.0f * 128.0f;
         material->set_shininess(shininess == 0.0f ? 1.0f : shininess);
         material->set_opacity(m.opacity);
-        for (int i = 0; i < m.num_maps; ++i)
-            if (!m.diffuse_maps[i].empty())
-                material->async_loading_add_texture_filename(m.diffuse_maps[i].c_str());
+        for (int i = 0; i < m.num_maps; ++i) {
+            const std::string name = contained_file_name(m.diffuse_maps[i]);
+            if (!name.empty())
+                material->async_loading_add_texture_filename(name.c_str());
+        }
     }
-    if (!model->get_material_by_name(m.name.c_str()))
-        model->add_material(material, nullptr);
     return material;
 }
 
@@ -177,17 +175,33 @@ bool Loader3D_OBJ::read_obj_file(const char* filename, OBJ_Model& obj)
 {
     if (!filename)
         return false;
-    MappedFile file;
-    if (!file.open(model_path(filename).c_str()))
+    FileBytes file;
+    std::string error;
+    const std::string path = model_path(filename);
+    if (!file.read(path.c_str(), &error)) {
+        tracef_error("%s - cannot be read: %s.", path.c_str(), error.c_str());
         return false;
+    }
     // A library that cannot be opened is skipped: its materials keep the
-    // defaults of their first use.
-    const ObjLibraryReader libraries = [this](const std::string& name, OBJ_Model& into) {
-        MappedFile library;
-        if (library.open(model_path(name.c_str()).c_str()))
+    // defaults of their first use. Each is named once in the log; a file
+    // naming thousands of missing ones gets a few lines and a count.
+    constexpr int kLoggedLibraries = 8;
+    int missing = 0;
+    const ObjLibraryReader libraries = [this, &missing](const std::string& name, OBJ_Model& into) {
+        FileBytes library;
+        std::string why;
+        const std::string library_path = model_path(contained_file_name(name).c_str());
+        if (library.read(library_path.c_str(), &why)) {
             read_mtl_text(library.data(), library.size(), into);
+        } else if (++missing <= kLoggedLibraries) {
+            tracef_warning("%s - material library not read: %s.", library_path.c_str(), why.c_str());
+        }
     };
-    return read_obj_text(file.data(), file.size(), libraries, obj);
+    const bool ok = read_obj_text(file.data(), file.size(), libraries, obj);
+    if (missing > kLoggedLibraries)
+        tracef_warning("%s - %d further material libraries not read.", path.c_str(),
+                       missing - kLoggedLibraries);
+    return ok;
 }
 
 bool Loader3D_OBJ::build_model(OBJ_Model& obj, Model* model)

@@ -9,7 +9,7 @@ struct OBJ_Model;
 
 // Core loader of Wavefront OBJ files and their MTL material libraries.
 // Every non-empty group becomes one mesh of unshared triangle vertices;
-// materials are shared by name through the material manager, and the
+// materials belong to the model (see Loader3D::set_materials_shared_by_name), and the
 // texture files they name wait in their deferred lists.
 //
 // Faces whose position, texture or normal index addresses no entry are

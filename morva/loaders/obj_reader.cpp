@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 #include <string_view>
+#include <unordered_set>
 
 namespace morva {
 
@@ -283,7 +284,7 @@ struct Pass {
     long long faces = 0;
     long long triangles = 0;
     std::vector<long long> group_triangles;
-    std::vector<std::string> libraries_read;
+    std::unordered_set<std::string> libraries_read;
     std::vector<Corner> corners;
     std::vector<OBJ_Triangle> face;
 };
@@ -298,9 +299,13 @@ void select_group(Pass& pass, Line& line)
     pass.group = find_or_add_group(pass.obj, name);
 }
 
+// The name is the rest of the line, as newmtl takes it: names with blanks
+// ("01 - Default") are common.
+std::string material_name(Line& line) { return bounded(line.rest(kMaxName), kMaxName); }
+
 void select_material(Pass& pass, Line& line)
 {
-    const std::string name = bounded(line.word(), kMaxName);
+    const std::string name = material_name(line);
     if (name.empty())
         return;
     pass.material = find_or_add_material(pass.obj, name);
@@ -312,10 +317,8 @@ void read_library(Pass& pass, Line& line)
     if (name.empty() || !pass.libraries)
         return;
     // A library read again would only repeat what it set the first time.
-    for (const std::string& done : pass.libraries_read)
-        if (done == name)
-            return;
-    pass.libraries_read.push_back(name);
+    if (!pass.libraries_read.insert(name).second)
+        return;
     pass.libraries(name, pass.obj);
 }
 
@@ -439,7 +442,7 @@ void pass2_line(Pass& pass, Line line)
         if (!name.empty() && it != obj.group_by_name.end())
             pass.group = it->second;
     } else if (w.substr(0, 6) == "usemtl") {
-        const int found = find_material(obj, bounded(line.word(), kMaxName));
+        const int found = find_material(obj, material_name(line));
         if (found >= 0)
             pass.material = found;
     }

@@ -80,7 +80,7 @@ bool read_obj_text(const char* text, size_t size, const ObjLibraryReader& librar
 // Reads MTL text into the material list of `obj`.
 void read_mtl_text(const char* text, size_t size, OBJ_Model& obj);
 
-// Builds the used materials (shared by name through the material manager)
+// Builds the used materials (the model's own unless sharing by name is on)
 // and one mesh per non-empty group into `model`. False when nothing was built.
 bool build_obj_model(OBJ_Model& obj, Model* model);
 

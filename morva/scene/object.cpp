@@ -8,6 +8,8 @@
 #include <morva/shading/material.h>
 
 #include <cstring>
+#include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace morva {
@@ -31,12 +33,18 @@ struct Object::ObjectData : RecordMemory {
     vec4 bounding_sphere_center{0.0f, 0.0f, 0.0f, 1.0f};
     float bounding_sphere_radius = 0.0f;
     bool use_inscribed_sphere = false;
+    // Ids of the listed materials, made once the list is long: a model file
+    // may name tens of thousands of materials, and a scan per addition
+    // would make loading it quadratic.
+    std::unique_ptr<std::unordered_set<int>> material_ids;
 };
 
 namespace {
 
 // Material names compare over the width of a node name field.
 constexpr size_t kNameCompareLength = 127;
+// Lists up to this long are scanned; longer ones are indexed.
+constexpr size_t kMaterialScanLength = 32;
 
 // Runs `draw` with no GPU program current, so that debug lines go through
 // the fixed-function matrices, and restores the host's program afterwards.
@@ -293,9 +301,22 @@ int Object::add_material(Material* material, Node* node)
     if (!material) {
         return 0;
     }
-    if (!get_material(material->get_id())) {
-        m_data->materials.push_back(material);
-        m_data->first_material = m_data->materials.front();
+    std::vector<Material*>& list = m_data->materials;
+    std::unique_ptr<std::unordered_set<int>>& ids = m_data->material_ids;
+    const bool listed =
+        ids ? ids->count(material->get_id()) != 0 : get_material(material->get_id()) != nullptr;
+    if (!listed) {
+        if (!ids && list.size() >= kMaterialScanLength) {
+            ids.reset(new std::unordered_set<int>);
+            for (Material* m : list) {
+                ids->insert(m->get_id());
+            }
+        }
+        if (ids) {
+            ids->insert(material->get_id());
+        }
+        list.push_back(material);
+        m_data->first_material = list.front();
         material->add_ref();
     }
     for_each_object_child(node, [material](Object* o) { o->add_material(material, o); });
@@ -311,6 +332,9 @@ int Object::remove_material(Material* material, Node*)
         }
         list.erase(list.begin() + static_cast<long>(i));
         m_data->first_material = list.empty() ? nullptr : list.front();
+        if (m_data->material_ids) {
+            m_data->material_ids->erase(material->get_id());
+        }
         material->release(nullptr, nullptr);
         return 1;
     }
@@ -542,6 +566,7 @@ void Object::remove_all_materials(Renderer* renderer, Node* node)
     std::vector<Material*> released;
     released.swap(m_data->materials);
     m_data->first_material = nullptr;
+    m_data->material_ids.reset();
     for (Material* material : released) {
         material->release(renderer, nullptr);
     }

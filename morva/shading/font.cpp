@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <morva/shading/font.h>
+#include <morva/shading/internal/contained_path.h>
 
 #include <morva/core/internal/log_line.h>
 #include <morva/geometry/mesh.h>
@@ -8,6 +9,7 @@
 #include <morva/shading/texture.h>
 #include <morva/shading/texture_mgr.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -57,13 +59,10 @@ bool read_description(const char* path, std::string& text, std::string& error)
     return true;
 }
 
-// The page file as the description names it, resolved against the
-// directory of the description unless it is absolute.
+// The page file resolved against the directory of the description (the
+// name is kept inside it, see adopt_charset).
 std::string page_path(const char* description_path, const char* page_file)
 {
-    if (page_file[0] == '/') {
-        return page_file;
-    }
     const char* slash = std::strrchr(description_path, '/');
     const std::string dir = slash ? std::string(description_path, slash + 1) : std::string();
     return dir + page_file;
@@ -175,6 +174,20 @@ bool Font::adopt_charset(const char* text, size_t length, const char* path)
     BMCharset* parsed = new (std::nothrow) BMCharset;
     std::string error = "no memory for the charset";
     bool ok = parsed && bm_parse_charset(text, length, *parsed, error);
+    // Page images stay inside the description's directory (or the one the
+    // host joins the name to): a name that is absolute or climbs out with
+    // ".." keeps only its last component, so that a description cannot
+    // make the engine probe or load any file it names.
+    if (ok) {
+        const std::string page = contained_file_name(parsed->page_file);
+        if (page.empty()) {
+            error = std::string("the page file ") + parsed->page_file + " names no file";
+            ok = false;
+        } else {
+            std::memset(parsed->page_file, 0, sizeof(parsed->page_file));
+            std::memcpy(parsed->page_file, page.data(), std::min(page.size(), sizeof(parsed->page_file) - 1));
+        }
+    }
     // From a file the atlas can be looked for beside the description.
     if (ok && path && !file_exists(page_path(path, parsed->page_file))) {
         error = std::string("the page file ") + parsed->page_file + " does not exist";

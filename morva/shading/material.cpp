@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <morva/shading/internal/contained_path.h>
 #include <morva/shading/material.h>
 #include <morva/shading/internal/default_programs.h>
 
@@ -263,7 +264,9 @@ bool Material::async_loading_process_all_texture_filenames(Renderer* renderer, c
 {
     const std::vector<std::string>& names = m_data->texture_filenames;
     for (size_t i = 0; i < names.size(); ++i) {
-        const std::string path = directory ? std::string(directory) + names[i] : names[i];
+        // Names written on case-blind systems may differ in case from the
+        // file beside the model.
+        const std::string path = path_ignoring_case(directory ? directory : "", names[i]);
         log_line(LOG_LEVEL_DEBUG, "morva::Material::async_loading_process_all_texture_filenames()",
                  "loading texture "
                  "%zu with filename: %s",

@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 using namespace morva;
@@ -101,6 +102,27 @@ TEST_F(KernelModels, UnloadingACoreLoaderForgetsIt)
     EXPECT_EQ(k->load_model_from_file_obj("tri.obj", model_dir.c_str(), nullptr), nullptr);
     // The generic path has no OBJ reader left either.
     EXPECT_EQ(k->load_model_from_file("tri.obj", model_dir.c_str(), nullptr), nullptr);
+}
+
+// A directory without its separator is still a directory; a null one is
+// none, not the one of the load before; a file that is not there is named
+// once, not once by each loader that would have tried it.
+TEST_F(KernelModels, ModelDirectoriesWithoutSeparatorOrNullWorkAndAMissingFileIsLoggedOnce)
+{
+    Kernel* k = Kernel::get();
+    Model* model = k->load_model_from_file("tri.obj", dir.path().c_str(), nullptr);
+    ASSERT_NE(model, nullptr);
+    model->release(nullptr, nullptr);
+    model = k->load_model_from_file(dir.file("tri.obj").c_str(), nullptr, nullptr);
+    ASSERT_NE(model, nullptr);
+    model->release(nullptr, nullptr);
+    model = k->load_model_from_file_obj(dir.file("tri.obj").c_str(), nullptr, nullptr);
+    ASSERT_NE(model, nullptr);
+    model->release(nullptr, nullptr);
+
+    morva_test::LogCapture log;
+    EXPECT_EQ(k->load_model_from_file("missing.obj", dir.path().c_str(), nullptr), nullptr);
+    EXPECT_EQ(log.count(dir.file("missing.obj")), 1u);
 }
 
 TEST_F(KernelModels, FbxGoesToTheHostsLoaderOnly)

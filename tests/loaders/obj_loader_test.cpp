@@ -271,12 +271,11 @@ TEST_F(ObjLoad, DiffuseMapsGoToTheDeferredListUpToFour)
     EXPECT_EQ(obj.materials[2]->diffuse_maps[0], "tail.png");
 }
 
-TEST_F(ObjLoad, MaterialsAreSharedByNameWithLaterLoads)
+TEST_F(ObjLoad, EachLoadHasMaterialsOfItsOwnUnlessSharingByNameIsOn)
 {
     const std::string obj =
         std::string("mtllib scene.mtl\n") + kSquare + "usemtl m\nf 1 2 3\nusemtl n\nf 1 3 4\n";
-    const std::string mtl = "newmtl m\nKd 1 0 0\nmap_Kd m.png\nnewmtl n\n";
-    ASSERT_TRUE(load(obj, mtl));
+    ASSERT_TRUE(load(obj, "newmtl m\nKd 1 0 0\nmap_Kd m.png\nnewmtl n\n"));
     Material* first = material("m");
     ASSERT_NE(first, nullptr);
     Mesh* mesh = find_mesh(model, "morva_obj_default_group");
@@ -286,11 +285,38 @@ TEST_F(ObjLoad, MaterialsAreSharedByNameWithLaterLoads)
     // No face used the default material: it is not built.
     EXPECT_EQ(material("morva_obj_default_material"), nullptr);
 
+    // Another file with a material of the same name keeps its own values.
+    write_file(dir.file("other.obj"), std::string("mtllib other.mtl\n") + kSquare + "usemtl m\nf 1 2 3\n");
+    write_file(dir.file("other.mtl"), "newmtl m\nKd 0 0 1\n");
     Model* second = new Model;
-    ASSERT_TRUE(loader.load_from_file(second, "scene.obj"));
-    EXPECT_EQ(second->get_material_by_name("m"), first);
+    ASSERT_TRUE(loader.load_from_file(second, "other.obj"));
+    Material* own = second->get_material_by_name("m");
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, first);
+    EXPECT_FLOAT_EQ(own->get_diffuse().z, 1.0f);
+    EXPECT_EQ(own->async_loading_get_num_texture_filenames(), 0u);
+    EXPECT_FLOAT_EQ(first->get_diffuse().x, 1.0f);
     EXPECT_EQ(first->async_loading_get_num_texture_filenames(), 1u);
     second->release(nullptr, nullptr);
+
+    // The host's switch brings back sharing by name through the manager:
+    // the material made first is used unchanged by the next load.
+    Loader3D::set_materials_shared_by_name(true);
+    Model* shared_first = new Model;
+    Model* shared_second = new Model;
+    const bool loaded =
+        loader.load_from_file(shared_first, "scene.obj") && loader.load_from_file(shared_second, "other.obj");
+    Loader3D::set_materials_shared_by_name(false);
+    EXPECT_TRUE(loaded);
+    Material* registered = dynamic_cast<Material*>(MaterialMgr::get()->get_resource("m"));
+    ASSERT_NE(registered, nullptr);
+    EXPECT_EQ(shared_first->get_material_by_name("m"), registered);
+    EXPECT_EQ(shared_second->get_material_by_name("m"), registered);
+    EXPECT_FLOAT_EQ(registered->get_diffuse().x, 1.0f);
+    EXPECT_EQ(registered->async_loading_get_num_texture_filenames(), 1u);
+    shared_first->release(nullptr, nullptr);
+    shared_second->release(nullptr, nullptr);
+    MaterialMgr::get()->stop(nullptr);
 }
 
 TEST_F(ObjLoad, MissingLibraryLeavesFirstUseDefaults)

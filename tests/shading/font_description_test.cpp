@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 
@@ -197,6 +199,37 @@ TEST(FontDescription, FileLoadNeedsThePageFileBesideTheDescription)
     EXPECT_FALSE(font.bm_load_charset(nullptr));
     EXPECT_EQ(capture.count("morva::Font::bm_load_charset - "), 2u);
     EXPECT_EQ(font.bm_get_charset()->chars['A'].width, 8);
+}
+
+// A description may name its page image by absolute path or with "..":
+// only the last component counts, looked for in the description's own
+// directory, so a description cannot probe or load files elsewhere.
+TEST(FontDescription, PageImagesStayInsideTheDescriptionsDirectory)
+{
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("fonts").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir.file("elsewhere").c_str(), 0755), 0);
+    write_file(dir.file("elsewhere/atlas.png"), "");
+    const std::string path = dir.file("fonts/font.fnt");
+    auto with_page = [](const std::string& page) {
+        std::string text = description(kChars);
+        const std::string plain = "file=\"atlas.png\"";
+        text.replace(text.find(plain), plain.size(), "file=\"" + page + "\"");
+        return text;
+    };
+    Font font;
+    for (const std::string& page : {std::string("../elsewhere/atlas.png"), dir.file("elsewhere/atlas.png")}) {
+        write_file(path, with_page(page));
+        LogCapture capture;
+        EXPECT_FALSE(font.bm_load_charset(path.c_str())) << page;
+        EXPECT_EQ(capture.count("the page file atlas.png does not exist"), 1u) << joined(capture);
+    }
+    write_file(dir.file("fonts/atlas.png"), "");
+    EXPECT_TRUE(font.bm_load_charset(path.c_str()));
+    EXPECT_STREQ(font.bm_get_charset_image_filename(), "atlas.png");
+    EXPECT_TRUE(font.bm_load_charset_from_memory(with_page("..\\..\\secret\\page.png").c_str()));
+    EXPECT_STREQ(font.bm_get_charset_image_filename(), "page.png");
+    EXPECT_FALSE(font.bm_load_charset_from_memory(with_page("..").c_str()));
 }
 
 TEST(FontQueue, HoldsFiveHundredTwelveCopiedStrings)

@@ -17,6 +17,10 @@ using morva_test::read_file;
 using morva_test::TempDir;
 using morva_test::write_file;
 
+#include <zlib.h>
+
+#include <algorithm>
+
 namespace {
 
 const char* const kReasonPrefix = "ImageCodecStb::load_image_from_memory() - ";
@@ -239,6 +243,64 @@ TEST(ImageCodecStbHostile, SizeBombsAreRefusedBeforeDecoding)
         {"jpeg 7000 x 7000", jpeg, "unable to decode image: more pixels than the data can hold"},
         {"png 6000 x 5000", png, "unable to decode image: more pixels than the data can hold"},
     });
+}
+
+// A PNG of `width` x `height` RGB pixels whose image data inflates to
+// `inflated` zero bytes (rows of filter 0 and black pixels as far as they go).
+std::string png_with_data(uint32_t width, uint32_t height, size_t inflated)
+{
+    z_stream z{};
+    EXPECT_EQ(deflateInit(&z, 9), Z_OK);
+    const std::string zeros(1 << 20, '\0');
+    std::string packed;
+    std::string out(1 << 16, '\0');
+    size_t left = inflated;
+    int flush = Z_NO_FLUSH;
+    do {
+        const size_t piece = std::min(left, zeros.size());
+        left -= piece;
+        flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+        z.avail_in = uInt(piece);
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(&out[0]);
+            z.avail_out = uInt(out.size());
+            deflate(&z, flush);
+            packed.append(out.data(), out.size() - z.avail_out);
+        } while (z.avail_out == 0);
+    } while (flush != Z_FINISH);
+    deflateEnd(&z);
+    auto chunk = [](const std::string& type, const std::string& body) {
+        const std::string typed = type + body;
+        const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()));
+        return be32(uint32_t(body.size())) + typed + be32(uint32_t(crc));
+    };
+    const std::string ihdr = be32(width) + be32(height) + std::string{8, 2, 0, 0, 0};
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", packed) +
+           chunk("IEND", "");
+}
+
+// The decoder inflates all image data before it checks it against the
+// header: a 4 x 4 picture carrying 64 MB of compressed zeros (64 KB of
+// file) is refused before that, whatever the memory budget.
+TEST(ImageCodecStbHostile, PngImageDataFarBeyondItsHeaderIsRefused)
+{
+    ImageCodecStb codec;
+    const size_t rows = 4 * (1 + 4 * 3);
+    {
+        Image img;
+        EXPECT_TRUE(decode(codec, img, png_with_data(4, 4, rows)));
+        EXPECT_EQ(img.get_width(), 4u);
+    }
+    const std::string bomb = png_with_data(4, 4, size_t(64) << 20);
+    EXPECT_LT(bomb.size(), size_t(1) << 17);
+    LogCapture log;
+    Image img;
+    EXPECT_FALSE(decode(codec, img, bomb));
+    EXPECT_EQ(log.count(std::string(kReasonPrefix) +
+                        "unable to decode image: more image data than the header "
+                        "declares"),
+              1u);
 }
 
 // The budget is the host's: a picture past it fails, and the same

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "support/bmp_file.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -150,6 +152,25 @@ TEST_F(MaterialFiles, DirectoryIsJoinedWithoutASeparator)
     m.async_loading_add_texture_filename(full.c_str());
     m.async_loading_process_all_texture_filenames(nullptr, nullptr, PIXEL_FORMAT_UNKNOWN, false);
     EXPECT_EQ(m.get_num_textures(), 1u);
+    m.remove_all_textures();
+}
+
+// Model files made on case-blind systems name "B.BMP" or "Maps/B.bmp" what
+// is stored as "b.bmp": when no file has the exact name, one that differs
+// only in case is taken, also along a subdirectory.
+TEST_F(MaterialFiles, NamesDifferingOnlyInCaseFindTheirFile)
+{
+    ASSERT_EQ(mkdir((dir.path() + "/maps").c_str(), 0755), 0);
+    morva_test::write_bmp(dir.path() + "/maps/c.bmp", 2, 1, 0, 0, 255);
+    Material m;
+    for (const char* name : {"B.BMP", "MAPS/C.Bmp", "b.bmp", "nothing.bmp"})
+        m.async_loading_add_texture_filename(name);
+    const std::string d = dir.path() + "/";
+    m.async_loading_process_all_texture_filenames(nullptr, d.c_str(), PIXEL_FORMAT_UNKNOWN, false);
+    ASSERT_EQ(m.get_num_textures(), 3u);
+    EXPECT_EQ(m.get_texture_by_index(0)->get_width(), 3u);
+    EXPECT_EQ(m.get_texture_by_index(1)->get_width(), 2u);
+    EXPECT_EQ(m.get_texture_by_index(2)->get_width(), 3u);
     m.remove_all_textures();
 }
 

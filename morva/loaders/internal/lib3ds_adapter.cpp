@@ -17,6 +17,7 @@
 
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 
 namespace morva {
 
@@ -95,6 +96,11 @@ struct Lib3dsAdapter::Data {
     Lib3dsFile* file = nullptr;
     // Materials in file order, to turn face material names into indices.
     std::vector<Lib3dsMaterial*> materials;
+    // Meshes by name (the first of a name, as lib3ds finds them): a lookup
+    // per node through lib3ds's list would be quadratic.
+    std::unordered_map<std::string, Lib3dsMesh*> meshes;
+    // The nodes were made here: the points are where the file puts them.
+    bool made_nodes = false;
 
     int material_index(const char* name) const;
     void make_nodes_for_meshes();
@@ -135,7 +141,8 @@ void Lib3dsAdapter::Data::write_instance(Lib3dsNode* node, std::vector<sLib3dsMe
     char name[sizeof(node->name)];
     std::memcpy(name, node->name, sizeof(name));
     name[sizeof(name) - 1] = 0;
-    Lib3dsMesh* mesh = lib3ds_file_mesh_by_name(file, name);
+    const auto found = meshes.find(name);
+    Lib3dsMesh* mesh = found == meshes.end() ? nullptr : found->second;
     if (!mesh || !mesh->pointL || mesh->points == 0)
         return;
 
@@ -145,14 +152,18 @@ void Lib3dsAdapter::Data::write_instance(Lib3dsNode* node, std::vector<sLib3dsMe
 
     // Node matrix, moved by minus the pivot, times the inverse of the
     // mesh's own matrix: file positions to the node's place.
+    // Without key-frame data the points stay as stored.
     Lib3dsMatrix placed;
-    lib3ds_matrix_copy(placed, node->matrix);
-    lib3ds_matrix_translate_xyz(placed, -object.pivot[0], -object.pivot[1], -object.pivot[2]);
-    Lib3dsMatrix inverse;
-    lib3ds_matrix_copy(inverse, mesh->matrix);
-    if (!lib3ds_matrix_inv(inverse))
-        lib3ds_matrix_identity(inverse);
-    lib3ds_matrix_mult(placed, inverse);
+    lib3ds_matrix_identity(placed);
+    if (!made_nodes) {
+        lib3ds_matrix_copy(placed, node->matrix);
+        lib3ds_matrix_translate_xyz(placed, -object.pivot[0], -object.pivot[1], -object.pivot[2]);
+        Lib3dsMatrix inverse;
+        lib3ds_matrix_copy(inverse, mesh->matrix);
+        if (!lib3ds_matrix_inv(inverse))
+            lib3ds_matrix_identity(inverse);
+        lib3ds_matrix_mult(placed, inverse);
+    }
 
     const Lib3dsDword points = mesh->points;
     m.positions.resize(size_t(points) * 3);
@@ -225,16 +236,27 @@ void Lib3dsAdapter::close()
         lib3ds_file_free(m_data->file);
     m_data->file = nullptr;
     m_data->materials.clear();
+    m_data->meshes.clear();
+    m_data->made_nodes = false;
 }
 
-bool Lib3dsAdapter::read(const void* data, size_t size)
+bool Lib3dsAdapter::read(const void* data, size_t size, const Lib3dsLimits& limits, std::string* refusal)
 {
     close();
     if (!data || size == 0 || size > size_t(0x7fffffff))
         return false;
     const unsigned char* begin = static_cast<const unsigned char*>(data);
     std::vector<unsigned char> bytes(begin, begin + size);
-    if (!sanitize_3ds(bytes))
+    return read_in_place(bytes, limits, refusal);
+}
+
+bool Lib3dsAdapter::read_in_place(std::vector<unsigned char>& bytes, const Lib3dsLimits& limits,
+                                  std::string* refusal)
+{
+    close();
+    if (bytes.empty() || bytes.size() > size_t(0x7fffffff))
+        return false;
+    if (!sanitize_3ds(bytes, limits, refusal))
         return false;
     MemoryStream stream{bytes.data(), long(bytes.size()), 0, false};
     Lib3dsIo* io = lib3ds_io_new(&stream, stream_error, stream_seek, stream_tell, stream_read, stream_write);
@@ -251,10 +273,19 @@ bool Lib3dsAdapter::read(const void* data, size_t size)
     m_data->file = file;
     for (Lib3dsMaterial* mat = file->materials; mat; mat = mat->next)
         m_data->materials.push_back(mat);
-    if (!file->nodes)
+    for (Lib3dsMesh* mesh = file->meshes; mesh; mesh = mesh->next) {
+        char name[sizeof(mesh->name)];
+        std::memcpy(name, mesh->name, sizeof(name));
+        name[sizeof(name) - 1] = 0;
+        m_data->meshes.emplace(name, mesh);
+    }
+    if (!file->nodes) {
         m_data->make_nodes_for_meshes();
-    else
+        m_data->made_nodes = true;
+    } else {
+        // Recursive over the hierarchy: its depth is bounded by the limits.
         lib3ds_file_eval(file, 0.0f);
+    }
     return true;
 }
 
@@ -289,9 +320,8 @@ std::vector<sLib3dsMesh> Lib3dsAdapter::mesh_instances() const
         pending.pop_back();
         if (node->next)
             pending.push_back(node->next);
-        if (node->type != LIB3DS_OBJECT_NODE)
-            continue;
-        m_data->write_instance(node, out);
+        if (node->type == LIB3DS_OBJECT_NODE)
+            m_data->write_instance(node, out);
         if (node->childs)
             pending.push_back(node->childs);
     }

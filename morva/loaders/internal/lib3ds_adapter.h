@@ -8,6 +8,8 @@
 
 namespace morva {
 
+struct Lib3dsLimits;
+
 // One material of a 3DS file as the file states it.
 struct Lib3dsMaterialRecord {
     std::string name;
@@ -42,7 +44,8 @@ struct sLib3dsMesh {
 // evaluates its node hierarchy at frame 0 (making one node per mesh when the
 // file has none) and hands out materials and node-transformed copies of the
 // meshes. Each node transforms its own copy, so a mesh shared by several
-// nodes is placed once by each.
+// nodes is placed once by each. A file without key-frame data keeps its
+// meshes where the file stores them (their points are in world space).
 class Lib3dsAdapter {
 public:
     Lib3dsAdapter();
@@ -50,15 +53,20 @@ public:
     Lib3dsAdapter(const Lib3dsAdapter&) = delete;
     Lib3dsAdapter& operator=(const Lib3dsAdapter&) = delete;
 
-    // False when lib3ds does not take the bytes for a 3DS file.
-    bool read(const void* data, size_t size);
+    // False when lib3ds does not take the bytes for a 3DS file, or, with
+    // the reason in `refusal`, when the file asks more than `limits` allow.
+    bool read(const void* data, size_t size, const Lib3dsLimits& limits, std::string* refusal = nullptr);
+    // The same on bytes the adapter may change (and does).
+    bool read_in_place(std::vector<unsigned char>& bytes, const Lib3dsLimits& limits,
+                       std::string* refusal = nullptr);
     void close();
 
     // In file order. A face's material index is the first material of the
     // file with the face's material name (-1: none or unknown).
     std::vector<Lib3dsMaterialRecord> materials() const;
-    // In node order: a mesh-instance node, then its children, then its
-    // next sibling. Nodes without a mesh give nothing.
+    // In node order: a node, then its children, then its next sibling.
+    // Mesh-instance nodes give their mesh; the others (dummies, cameras,
+    // lights) nothing, though their children are placed below them.
     std::vector<sLib3dsMesh> mesh_instances() const;
 
     struct Data;

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include <morva/loaders/internal/lib3ds_sanitizer.h>
 
+#include <morva/loaders/loader3d_lib3ds.h>
+
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 namespace morva {
 
@@ -39,7 +43,13 @@ enum : uint16_t {
     SMOOTH_GROUP = 0x4150,
     MESH_MATRIX = 0x4160,
     KFDATA = 0xB000,
+    AMBIENT_NODE_TAG = 0xB001,
     OBJECT_NODE_TAG = 0xB002,
+    CAMERA_NODE_TAG = 0xB003,
+    TARGET_NODE_TAG = 0xB004,
+    LIGHT_NODE_TAG = 0xB005,
+    L_TARGET_NODE_TAG = 0xB006,
+    SPOTLIGHT_NODE_TAG = 0xB007,
     KFSEG = 0xB008,
     KFCURTIME = 0xB009,
     KFHDR = 0xB00A,
@@ -51,6 +61,11 @@ enum : uint16_t {
     POS_TRACK_TAG = 0xB020,
     ROT_TRACK_TAG = 0xB021,
     SCL_TRACK_TAG = 0xB022,
+    FOV_TRACK_TAG = 0xB023,
+    ROLL_TRACK_TAG = 0xB024,
+    COL_TRACK_TAG = 0xB025,
+    HOT_TRACK_TAG = 0xB027,
+    FALL_TRACK_TAG = 0xB028,
     NODE_ID = 0xB030,
     // No 3DS reader knows this id: lib3ds skips such chunks.
     SKIPPED = 0x7F7F,
@@ -104,6 +119,22 @@ struct Chunk {
 };
 
 constexpr size_t kNoOwner = size_t(-1);
+
+// What the file asks of a load, gathered on the way: its meshes by name
+// with their sizes, and its nodes with their nesting.
+struct Census {
+    struct Size {
+        uint64_t points = 0;
+        uint64_t faces = 0;
+    };
+    uint64_t meshes = 0;
+    std::unordered_map<std::string, Size> mesh_sizes;
+    uint64_t nodes = 0;
+    uint64_t deepest = 0;
+    std::vector<uint32_t> depth = std::vector<uint32_t>(0x10000, 0);
+    // Names of the object nodes: each places the mesh of that name.
+    std::vector<std::string> placements;
+};
 
 // Walks the chunks between `begin` and `end` (the contents of the chunk at
 // `owner`), cutting each to its parent. lib3ds reads a header wherever a
@@ -249,8 +280,9 @@ void sanitize_material(Bytes& b, const Chunk& material)
     });
 }
 
-void sanitize_mesh(Bytes& b, const Chunk& mesh)
+Census::Size sanitize_mesh(Bytes& b, const Chunk& mesh)
 {
+    Census::Size size;
     // The smallest point array of the mesh is what every face must fit;
     // none at all (or one after the faces) means no usable vertex.
     uint32_t points = 0;
@@ -258,6 +290,8 @@ void sanitize_mesh(Bytes& b, const Chunk& mesh)
     for_each_chunk(b, mesh.data, mesh.end, mesh.at, [&](const Chunk& c) {
         if (c.id == FACE_ARRAY) {
             sanitize_faces(b, c, seen_points ? points : 0);
+            if (b.u16(c.at) == FACE_ARRAY)
+                size.faces = std::max<uint64_t>(size.faces, b.u16(c.data));
             return;
         }
         // Arrays must hold what their counts promise.
@@ -279,22 +313,31 @@ void sanitize_mesh(Bytes& b, const Chunk& mesh)
             const uint32_t n = b.u16(c.data);
             points = seen_points ? std::min(points, n) : n;
             seen_points = true;
+            size.points = std::max<uint64_t>(size.points, n);
         }
     });
+    return size;
 }
 
-void sanitize_named_object(Bytes& b, const Chunk& c)
+void sanitize_named_object(Bytes& b, const Chunk& c, Census& census)
 {
     const size_t name_end = b.name_end(c.data, c.end);
     if (!name_end) {
         b.skip(c.at);
         return;
     }
+    ++census.meshes;
+    const std::string name(reinterpret_cast<const char*>(&b.b[c.data]), name_end - 1 - c.data);
     for_each_chunk(b, name_end, c.end, c.at, [&](const Chunk& sub) {
-        if (sub.id == N_TRI_OBJECT)
-            sanitize_mesh(b, sub);
-        else
+        if (sub.id != N_TRI_OBJECT) {
             b.skip(sub.at);
+            return;
+        }
+        // Meshes of one name: the largest is the bound.
+        const Census::Size size = sanitize_mesh(b, sub);
+        Census::Size& known = census.mesh_sizes[name];
+        known.points = std::max(known.points, size.points);
+        known.faces = std::max(known.faces, size.faces);
     });
 }
 
@@ -333,7 +376,35 @@ struct Nodes {
     std::vector<bool> seen = std::vector<bool>(0x10000, false);
 };
 
-void sanitize_node(Bytes& b, const Chunk& node, Nodes& nodes)
+// Bytes of one key's value in the tracks a node of this kind has; 0 for
+// tracks lib3ds does not read there.
+size_t track_value_size(uint16_t node_tag, uint16_t track)
+{
+    switch (track) {
+    case POS_TRACK_TAG:
+        return node_tag == AMBIENT_NODE_TAG ? 0 : 12;
+    case ROT_TRACK_TAG:
+        return node_tag == OBJECT_NODE_TAG ? 16 : 0;
+    case SCL_TRACK_TAG:
+        return node_tag == OBJECT_NODE_TAG ? 12 : 0;
+    case FOV_TRACK_TAG:
+    case ROLL_TRACK_TAG:
+        return node_tag == CAMERA_NODE_TAG ? 4 : 0;
+    case COL_TRACK_TAG:
+        return node_tag == AMBIENT_NODE_TAG || node_tag == LIGHT_NODE_TAG || node_tag == SPOTLIGHT_NODE_TAG
+                   ? 12
+                   : 0;
+    case HOT_TRACK_TAG:
+    case FALL_TRACK_TAG:
+        return node_tag == SPOTLIGHT_NODE_TAG ? 4 : 0;
+    default:
+        return 0;
+    }
+}
+
+bool is_node_tag(uint16_t id) { return id >= AMBIENT_NODE_TAG && id <= SPOTLIGHT_NODE_TAG; }
+
+void sanitize_node(Bytes& b, const Chunk& node, Nodes& nodes, Census& census)
 {
     int id = -1;
     bool has_header = false;
@@ -355,7 +426,16 @@ void sanitize_node(Bytes& b, const Chunk& node, Nodes& nodes)
         return;
     }
     bool dropped = false;
+    const bool object = node.id == OBJECT_NODE_TAG;
+    uint16_t parent = NO_PARENT;
+    std::string name;
     for_each_chunk(b, node.data, node.end, node.at, [&](const Chunk& c) {
+        if (dropped)
+            return;
+        if (!object && c.id != NODE_ID && c.id != NODE_HDR && !track_value_size(node.id, c.id)) {
+            b.skip(c.at);
+            return;
+        }
         switch (c.id) {
         case NODE_ID:
             return;
@@ -376,33 +456,41 @@ void sanitize_node(Bytes& b, const Chunk& node, Nodes& nodes)
                 dropped = true;
                 return;
             }
-            const uint16_t parent = b.u16(name_end + 4);
-            if (parent != NO_PARENT && (!nodes.seen[parent] || parent == id))
+            parent = b.u16(name_end + 4);
+            if (parent != NO_PARENT && (!nodes.seen[parent] || parent == id)) {
+                parent = NO_PARENT;
                 b.put16(name_end + 4, NO_PARENT);
+            }
+            name.assign(reinterpret_cast<const char*>(&b.b[c.data]), name_end - 1 - c.data);
             return;
         }
-        case POS_TRACK_TAG:
-        case SCL_TRACK_TAG:
-            sanitize_track(b, c, 12);
-            return;
-        case ROT_TRACK_TAG:
-            sanitize_track(b, c, 16);
-            return;
         default:
-            b.skip(c.at);
+            if (const size_t value = track_value_size(node.id, c.id))
+                sanitize_track(b, c, value);
+            else
+                b.skip(c.at);
         }
     });
-    if (!dropped)
-        nodes.seen[size_t(id)] = true;
+    if (dropped)
+        return;
+    nodes.seen[size_t(id)] = true;
+    ++census.nodes;
+    // A parent came before, so its depth is known. Ids may repeat: the
+    // deepest node of an id bounds whichever the reader links to.
+    const uint32_t depth = parent == NO_PARENT ? 1 : census.depth[parent] + 1;
+    census.depth[size_t(id)] = std::max(census.depth[size_t(id)], depth);
+    census.deepest = std::max<uint64_t>(census.deepest, depth);
+    if (object)
+        census.placements.push_back(name);
 }
 
-void sanitize_keyframes(Bytes& b, const Chunk& kf)
+void sanitize_keyframes(Bytes& b, const Chunk& kf, Census& census)
 {
     Nodes nodes;
     for_each_chunk(b, kf.data, kf.end, kf.at, [&](const Chunk& c) {
         const size_t length = c.end - c.data;
-        if (c.id == OBJECT_NODE_TAG)
-            sanitize_node(b, c, nodes);
+        if (is_node_tag(c.id))
+            sanitize_node(b, c, nodes, census);
         else if (c.id == KFSEG ? length < 8 : c.id == KFCURTIME ? length < 4 : c.id != KFHDR)
             b.skip(c.at);
         else if (c.id == KFHDR && (length < 2 || !b.name_end(c.data + 2, c.end, kMaxKeyframeName) ||
@@ -411,9 +499,47 @@ void sanitize_keyframes(Bytes& b, const Chunk& kf)
     });
 }
 
+// The reason the file asks too much of a load; empty when it does not.
+std::string exceeded(const Census& census, const Lib3dsLimits& limits)
+{
+    uint64_t vertices = 0;
+    uint64_t faces = 0;
+    if (census.placements.empty() && census.nodes == 0) {
+        // Without key-frame data each mesh is placed once.
+        for (const auto& mesh : census.mesh_sizes) {
+            vertices += mesh.second.points;
+            faces += mesh.second.faces;
+        }
+    }
+    for (const std::string& name : census.placements) {
+        const auto it = census.mesh_sizes.find(name);
+        if (it == census.mesh_sizes.end())
+            continue;
+        vertices += it->second.points;
+        faces += it->second.faces;
+    }
+    const struct {
+        uint64_t value;
+        unsigned long limit;
+        const char* what;
+    } checks[] = {
+        {census.meshes, limits.max_meshes, "meshes"},
+        {census.nodes, limits.max_nodes, "nodes"},
+        {census.deepest, limits.max_depth, "levels of nested nodes"},
+        {vertices, limits.max_instanced_vertices, "placed vertices"},
+        {faces, limits.max_instanced_faces, "placed faces"},
+    };
+    for (const auto& check : checks) {
+        if (check.value > check.limit)
+            return std::to_string(check.value) + " " + check.what + ", more than the limit of " +
+                   std::to_string(check.limit);
+    }
+    return std::string();
+}
+
 } // namespace
 
-bool sanitize_3ds(std::vector<unsigned char>& bytes)
+bool sanitize_3ds(std::vector<unsigned char>& bytes, const Lib3dsLimits& limits, std::string* refusal)
 {
     if (bytes.size() < kHeader)
         return false;
@@ -421,6 +547,7 @@ bool sanitize_3ds(std::vector<unsigned char>& bytes)
     if (b.u16(0) != M3DMAGIC)
         return false;
     bool ok = false;
+    Census census;
     for_each_chunk(b, 0, bytes.size(), kNoOwner, [&](const Chunk& top) {
         if (ok || top.id != M3DMAGIC) {
             b.skip(top.at);
@@ -431,14 +558,14 @@ bool sanitize_3ds(std::vector<unsigned char>& bytes)
             if (c.id == MDATA) {
                 for_each_chunk(b, c.data, c.end, c.at, [&](const Chunk& d) {
                     if (d.id == NAMED_OBJECT)
-                        sanitize_named_object(b, d);
+                        sanitize_named_object(b, d, census);
                     else if (d.id == MAT_ENTRY)
                         sanitize_material(b, d);
                     else if ((d.id != MESH_VERSION && d.id != MASTER_SCALE) || d.end - d.data < 4)
                         b.skip(d.at);
                 });
             } else if (c.id == KFDATA) {
-                sanitize_keyframes(b, c);
+                sanitize_keyframes(b, c, census);
             } else if (c.id != M3D_VERSION || c.end - c.data < 4) {
                 b.skip(c.at);
             }
@@ -446,7 +573,15 @@ bool sanitize_3ds(std::vector<unsigned char>& bytes)
     });
     // lib3ds must not start on anything but a whole main chunk: a read it
     // gives up on leaves its chunk bookkeeping behind for good.
-    return ok && b.u16(0) == M3DMAGIC;
+    if (!ok || b.u16(0) != M3DMAGIC)
+        return false;
+    const std::string why = exceeded(census, limits);
+    if (!why.empty()) {
+        if (refusal)
+            *refusal = why;
+        return false;
+    }
+    return true;
 }
 
 } // namespace morva

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <zlib.h>
+
 namespace morva {
 
 namespace {
@@ -161,16 +163,98 @@ uint64_t png_channels(unsigned colour_type)
     return 4;
 }
 
+// Bytes the inflated image data of a PNG holds: each row starts with its
+// filter byte, and an interlaced picture is seven smaller ones.
+uint64_t png_inflated_size(uint64_t width, uint64_t height, uint64_t bits_per_pixel, bool interlaced)
+{
+    auto rows = [bits_per_pixel](uint64_t w, uint64_t h) {
+        return w && h ? h * (1 + (w * bits_per_pixel + 7) / 8) : 0;
+    };
+    if (!interlaced)
+        return rows(width, height);
+    static const uint64_t x0[7] = {0, 4, 0, 2, 0, 1, 0};
+    static const uint64_t y0[7] = {0, 0, 4, 0, 2, 0, 1};
+    static const uint64_t dx[7] = {8, 8, 4, 4, 2, 2, 1};
+    static const uint64_t dy[7] = {8, 8, 8, 4, 4, 2, 2};
+    uint64_t total = 0;
+    for (int p = 0; p < 7; ++p) {
+        const uint64_t w = width > x0[p] ? (width - x0[p] + dx[p] - 1) / dx[p] : 0;
+        const uint64_t h = height > y0[p] ? (height - y0[p] + dy[p] - 1) / dy[p] : 0;
+        total += rows(w, h);
+    }
+    return total;
+}
+
+// Inflates the IDAT stream into a small scratch buffer, counting, and tells
+// whether it holds more than `allowed` bytes. The decoder inflates the
+// whole stream into memory before it looks at the size: a picture of 4 x 4
+// pixels can carry gigabytes of compressed zeros. Streams that are not
+// valid zlib are left to the decoder, which refuses them.
+bool png_stream_exceeds(const unsigned char* data, uint64_t size, uint64_t first_chunk, bool raw,
+                        uint64_t allowed)
+{
+    z_stream z{};
+    if (inflateInit2(&z, raw ? -MAX_WBITS : MAX_WBITS) != Z_OK)
+        return false;
+    unsigned char scratch[16384];
+    uint64_t produced = 0;
+    bool exceeds = false;
+    bool ended = false;
+    uint64_t pos = first_chunk;
+    while (!exceeds && !ended && pos + 12 <= size) {
+        const uint64_t length = be32(data + pos);
+        const unsigned char* type = data + pos + 4;
+        if (length > size - pos - 12)
+            break;
+        if (std::memcmp(type, "IEND", 4) == 0)
+            break;
+        if (std::memcmp(type, "IDAT", 4) == 0) {
+            z.next_in = const_cast<unsigned char*>(data + pos + 8);
+            z.avail_in = uInt(length);
+            while (z.avail_in > 0) {
+                z.next_out = scratch;
+                z.avail_out = sizeof(scratch);
+                const int r = inflate(&z, Z_NO_FLUSH);
+                produced += sizeof(scratch) - z.avail_out;
+                if (produced > allowed) {
+                    exceeds = true;
+                    break;
+                }
+                if (r == Z_STREAM_END || (r != Z_OK && r != Z_BUF_ERROR)) {
+                    ended = true;
+                    break;
+                }
+                if (r == Z_BUF_ERROR && z.avail_out > 0)
+                    break;
+            }
+        }
+        pos += 12 + length;
+    }
+    inflateEnd(&z);
+    return exceeds;
+}
+
 const char* png_problem(const unsigned char* data, uint64_t size, uint64_t width, uint64_t height)
 {
-    // Files that do not open with the header chunk (Apple's variant) are
-    // left to the decoder and the memory budget.
-    if (size < 29 || std::memcmp(data + 12, "IHDR", 4) != 0)
+    // Apple's variant puts a chunk of its own first and stores raw deflate.
+    uint64_t header = 8;
+    bool raw = false;
+    if (size >= 16 && std::memcmp(data + 12, "CgBI", 4) == 0) {
+        raw = true;
+        header += 12 + uint64_t(be32(data + 8));
+    }
+    if (header > size || size - header < 21 || std::memcmp(data + header + 4, "IHDR", 4) != 0)
         return nullptr;
-    const uint64_t bits_per_pixel = uint64_t(data[24]) * png_channels(data[25]);
-    // Each row starts with its filter byte.
-    const uint64_t inflated = height * (1 + (width * bits_per_pixel + 7) / 8);
-    return inflated <= kDeflateRatio * size ? nullptr : kOutOfProportion;
+    const unsigned char* ihdr = data + header + 8;
+    const uint64_t bits_per_pixel = uint64_t(ihdr[8]) * png_channels(ihdr[9]);
+    const uint64_t inflated = png_inflated_size(width, height, bits_per_pixel, ihdr[12] == 1);
+    if (inflated > kDeflateRatio * size)
+        return kOutOfProportion;
+    // Data far beyond what the header needs is refused before the decoder
+    // inflates it all.
+    const uint64_t allowed = inflated + inflated / 4 + 65536;
+    return png_stream_exceeds(data, size, header, raw, allowed) ? "more image data than the header declares"
+                                                                : nullptr;
 }
 
 // --- PSD -------------------------------------------------------------------
