@@ -8,7 +8,7 @@ set -u
 PACKAGES=(
   build-essential cmake pkg-config git
   libgl-dev libx11-dev libgl1-mesa-dri libglx-mesa0 libgles-dev
-  libstb-dev libtinyxml2-dev lib3ds-dev freeglut3-dev libjpeg62-turbo-dev
+  libstb-dev libtinyxml2-dev lib3ds-dev libtinygltf-dev nlohmann-json3-dev freeglut3-dev libjpeg62-turbo-dev
   ocl-icd-libopencl1 pocl-opencl-icd opencl-headers
   xvfb xauth
   libgtest-dev libgmock-dev libbenchmark-dev libglm-dev
