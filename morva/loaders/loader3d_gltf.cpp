@@ -322,7 +322,6 @@ Material* default_material(Load& load)
 
 // ---- meshes ---------------------------------------------------------------
 
-const std::vector<int> kFloatOnly = {TINYGLTF_COMPONENT_TYPE_FLOAT};
 // With KHR_mesh_quantization positions, normals, tangents and coordinates
 // may be integers too; they are read whatever the extension list says.
 const std::vector<int> kAnyComponent = {TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_COMPONENT_TYPE_BYTE,
@@ -331,6 +330,58 @@ const std::vector<int> kAnyComponent = {TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_
 const std::vector<int> kIndexComponents = {TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE,
                                            TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT,
                                            TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT};
+
+// Writes vertices straight into the vec4 arrays of the default layout when
+// the mesh keeps them separate, through the setters otherwise.
+struct VertexSink {
+    explicit VertexSink(MeshData* data) : d(data)
+    {
+        if (!d->has_separate_vertex_arrays() || d->get_vertex_format() != VERTEX_FORMAT_DEFAULT)
+            return;
+        if (d->get_position_elt_size() != sizeof(vec4) || d->get_normal_elt_size() != sizeof(vec4) ||
+            d->get_uv0_elt_size() != sizeof(vec4) || d->get_color_elt_size() != sizeof(vec4) ||
+            d->get_tangent_elt_size() != sizeof(vec4))
+            return;
+        positions = static_cast<vec4*>(d->get_position_ptr());
+        normals = static_cast<vec4*>(d->get_normal_ptr());
+        uvs = static_cast<vec4*>(d->get_uv0_ptr());
+        colors = static_cast<vec4*>(d->get_color_ptr());
+        tangents = static_cast<vec4*>(d->get_tangent_ptr());
+        direct = positions && normals && uvs && colors && tangents;
+    }
+
+    void position(size_t i, const vec4& v) { direct ? void(positions[i] = v) : d->set_position(i, v); }
+    vec3 get_position(size_t i) const
+    {
+        if (direct)
+            return vec3(positions[i].x, positions[i].y, positions[i].z);
+        return d->get_position(i);
+    }
+    void normal(size_t i, const vec4& v)
+    {
+        direct ? void(normals[i] = v) : d->set_normal(i, vec3(v.x, v.y, v.z));
+    }
+    void uv(size_t i, const vec4& v) { direct ? void(uvs[i] = v) : d->set_uv0(i, v); }
+    void color(size_t i, const vec4& v) { direct ? void(colors[i] = v) : d->set_color(i, v); }
+    void tangent(size_t i, const vec4& v) { direct ? void(tangents[i] = v) : d->set_tangent(i, v); }
+    // The direct writes are flagged for upload here.
+    void finish(bool has_uv, bool has_tangents)
+    {
+        if (!direct)
+            return;
+        d->positions_dirty = d->normals_dirty = d->colors_dirty = true;
+        d->uv0_dirty = d->uv0_dirty || has_uv;
+        d->tangents_dirty = d->tangents_dirty || has_tangents;
+    }
+
+    MeshData* d;
+    bool direct = false;
+    vec4* positions = nullptr;
+    vec4* normals = nullptr;
+    vec4* uvs = nullptr;
+    vec4* colors = nullptr;
+    vec4* tangents = nullptr;
+};
 
 struct Attribute {
     GltfAccessor accessor;
@@ -488,7 +539,6 @@ Mesh* build_primitive(Load& load, const tinygltf::Mesh& gmesh, const tinygltf::P
     open_attribute(load, p, "COLOR_0", {TINYGLTF_TYPE_VEC3, TINYGLTF_TYPE_VEC4}, kAnyComponent,
                    source_vertices, colors);
     open_attribute(load, p, "TANGENT", {TINYGLTF_TYPE_VEC4}, kAnyComponent, source_vertices, tangents);
-    (void)kFloatOnly;
 
     Mesh* mesh = load.model->create_mesh();
     if (!mesh)
@@ -503,6 +553,7 @@ Mesh* build_primitive(Load& load, const tinygltf::Mesh& gmesh, const tinygltf::P
         return nullptr;
     }
 
+    VertexSink out(d);
     bool non_finite = false;
     float v[4];
     for (size_t i = 0; i < vertices; ++i) {
@@ -512,51 +563,59 @@ Mesh* build_primitive(Load& load, const tinygltf::Mesh& gmesh, const tinygltf::P
                 v[c] = 0.0f;
                 non_finite = true;
             }
-        d->set_position(i, vec4(v[0], v[1], v[2], 1.0f));
+        out.position(i, vec4(v[0], v[1], v[2], 1.0f));
     }
     if (non_finite)
         load.note(LOG_LEVEL_WARNING, "non-finite", "positions that are not finite numbers set to 0");
+    // Face normals, and from them (area-weighted) the vertex normals the
+    // file does not give.
+    std::vector<vec3> sums(normals.present ? 0 : vertices, vec3(0.0f, 0.0f, 0.0f));
+    for (size_t f = 0; f < faces; ++f) {
+        const uint32_t a = tris[3 * f], b = tris[3 * f + 1], c = tris[3 * f + 2];
+        d->set_face(f, a, b, c);
+        const vec3 pa = out.get_position(a), pb = out.get_position(b), pc = out.get_position(c);
+        const vec3 n = (pb - pa).cross(pc - pa);
+        const float len = n.length();
+        d->face_normals[f] =
+            len > 0.0f ? vec4(n.x / len, n.y / len, n.z / len, 0.0f) : vec4(0.0f, 0.0f, 0.0f, 0.0f);
+        if (!normals.present) {
+            sums[a] += n;
+            sums[b] += n;
+            sums[c] += n;
+        }
+    }
+    std::vector<uint32_t>().swap(tris);
     if (normals.present) {
         for (size_t i = 0; i < vertices; ++i) {
             normals.accessor.read(source(i), v);
-            d->set_normal(i, vec3(v[0], v[1], v[2]));
+            out.normal(i, vec4(v[0], v[1], v[2], 0.0f));
         }
     } else {
-        // Area-weighted sums of the faces around each vertex.
-        std::vector<vec3> sums(vertices, vec3(0.0f, 0.0f, 0.0f));
-        for (size_t f = 0; f < faces; ++f) {
-            const vec4 a = d->get_position_4f(tris[3 * f]);
-            const vec4 b = d->get_position_4f(tris[3 * f + 1]);
-            const vec4 c = d->get_position_4f(tris[3 * f + 2]);
-            const vec3 n = vec3(b.x - a.x, b.y - a.y, b.z - a.z).cross(vec3(c.x - a.x, c.y - a.y, c.z - a.z));
-            for (int k = 0; k < 3; ++k)
-                sums[tris[3 * f + size_t(k)]] += n;
-        }
         for (size_t i = 0; i < vertices; ++i) {
-            vec3 n = sums[i];
-            if (n.length() > 0.0f)
-                n.normalize();
-            d->set_normal(i, n);
+            const vec3& n = sums[i];
+            const float len = n.length();
+            out.normal(i, len > 0.0f ? vec4(n.x / len, n.y / len, n.z / len, 0.0f)
+                                     : vec4(0.0f, 0.0f, 0.0f, 0.0f));
         }
     }
+    std::vector<vec3>().swap(sums);
     if (uvs.present)
         for (size_t i = 0; i < vertices; ++i) {
             uvs.accessor.read(source(i), v);
-            d->set_uv0(i, vec4(v[0], v[1], 0.0f, 1.0f));
+            out.uv(i, vec4(v[0], v[1], 0.0f, 1.0f));
         }
     for (size_t i = 0; i < vertices; ++i) {
         v[0] = v[1] = v[2] = v[3] = 1.0f;
         if (colors.present)
             colors.accessor.read(source(i), v);
-        d->set_color(i, vec4(v[0], v[1], v[2], v[3]));
+        out.color(i, vec4(v[0], v[1], v[2], v[3]));
     }
     if (tangents.present)
         for (size_t i = 0; i < vertices; ++i) {
             tangents.accessor.read(source(i), v);
-            d->set_tangent(i, vec4(v[0], v[1], v[2], v[3]));
+            out.tangent(i, vec4(v[0], v[1], v[2], v[3]));
         }
-    for (size_t f = 0; f < faces; ++f)
-        d->set_face(f, tris[3 * f], tris[3 * f + 1], tris[3 * f + 2]);
+    out.finish(uvs.present, tangents.present);
 
     Material* material = nullptr;
     if (p.material >= 0 && size_t(p.material) < load.materials.size())
@@ -570,7 +629,6 @@ Mesh* build_primitive(Load& load, const tinygltf::Mesh& gmesh, const tinygltf::P
         mesh->add_material(material, nullptr);
         mesh->set_material_to_all_faces(material->get_id());
     }
-    mesh->compute_faces_normal(nullptr);
     ++load.primitives_built;
     return mesh;
 }
