@@ -45,6 +45,7 @@
 #include <morva/geometry/vertex_pool.h>
 #include <morva/geometry/vertex_pool_data.h>
 #include <morva/loaders/loader3d.h>
+#include <morva/loaders/loader3d_gltf.h>
 #include <morva/loaders/loader3d_lib3ds.h>
 #include <morva/loaders/loader3d_obj.h>
 #include <morva/loaders/obj_reader.h>

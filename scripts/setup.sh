@@ -8,7 +8,7 @@ set -u
 PACKAGES=(
   build-essential cmake pkg-config git
   libgl-dev libx11-dev libgl1-mesa-dri libglx-mesa0 libgles-dev libegl-dev libegl-mesa0
-  libstb-dev libtinyxml2-dev lib3ds-dev freeglut3-dev libjpeg62-turbo-dev zlib1g-dev
+  libstb-dev libtinyxml2-dev lib3ds-dev libtinygltf-dev freeglut3-dev libjpeg62-turbo-dev zlib1g-dev
   ocl-icd-libopencl1 pocl-opencl-icd opencl-headers
   xvfb xauth
   libgtest-dev libgmock-dev libbenchmark-dev libglm-dev

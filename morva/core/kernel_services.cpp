@@ -6,6 +6,7 @@
 #include <morva/core/internal/log_line.h>
 #include <morva/core/log.h>
 #include <morva/core/plugin_mgr.h>
+#include <morva/loaders/loader3d_gltf.h>
 #include <morva/loaders/loader3d_lib3ds.h>
 #include <morva/loaders/loader3d_obj.h>
 #include <morva/shading/gpu_program_mgr.h>
@@ -13,6 +14,7 @@
 #include <morva/shading/material_mgr.h>
 #include <morva/shading/texture_mgr.h>
 
+#include <cstring>
 #include <new>
 
 namespace morva {
@@ -62,6 +64,14 @@ template <class LoaderType> Loader3D* make_core_loader(Kernel* kernel)
     return loader;
 }
 
+bool has_loader_named(const char* name)
+{
+    for (unsigned long i = 0; Plugin* p = PluginMgr::get()->get_plugin_by_type(PLUGIN_TYPE_LOADER3D, i); ++i)
+        if (std::strcmp(p->get_name(), name) == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 int Kernel::load_core_loader3d_plugins()
@@ -70,6 +80,9 @@ int Kernel::load_core_loader3d_plugins()
         m_core_loader_3ds = make_core_loader<Loader3D_Lib3ds>(this);
     if (!m_core_loader_obj)
         m_core_loader_obj = make_core_loader<Loader3D_OBJ>(this);
+    // Tried after the two above; it takes only files whose content is glTF.
+    if (!has_loader_named("morva_plugin_core_gltf"))
+        make_core_loader<Loader3D_glTF>(this);
     return 1;
 }
 

@@ -60,16 +60,18 @@ private:
     bool m_succeed;
 };
 
-TEST_F(KernelModels, StartCreatesThe3dsThenTheObjLoader)
+TEST_F(KernelModels, StartCreatesThe3dsThenTheObjThenTheGltfLoader)
 {
     ASSERT_NE(loader(0), nullptr);
     ASSERT_NE(loader(1), nullptr);
-    EXPECT_EQ(loader(2), nullptr);
+    ASSERT_NE(loader(2), nullptr);
+    EXPECT_EQ(loader(3), nullptr);
     EXPECT_STREQ(loader(0)->get_name(), "morva_plugin_core_lib3ds");
     EXPECT_STREQ(loader(1)->get_name(), "morva_plugin_core_obj");
+    EXPECT_STREQ(loader(2)->get_name(), "morva_plugin_core_gltf");
     // A second call makes no more loaders.
     Kernel::get()->load_core_loader3d_plugins();
-    EXPECT_EQ(loader(2), nullptr);
+    EXPECT_EQ(loader(3), nullptr);
 }
 
 TEST_F(KernelModels, ModelsLoadThroughTheFirstLoaderThatReadsThem)
@@ -98,7 +100,7 @@ TEST_F(KernelModels, UnloadingACoreLoaderForgetsIt)
 {
     Kernel* k = Kernel::get();
     ASSERT_NE(k->unload_plugin(loader(1)), -1);
-    ASSERT_EQ(loader(1), nullptr);
+    ASSERT_STREQ(loader(1)->get_name(), "morva_plugin_core_gltf");
     EXPECT_EQ(k->load_model_from_file_obj("tri.obj", model_dir.c_str(), nullptr), nullptr);
     // The generic path has no OBJ reader left either.
     EXPECT_EQ(k->load_model_from_file("tri.obj", model_dir.c_str(), nullptr), nullptr);
