@@ -41,7 +41,9 @@ test-asan: build-asan
 test: test-normal
 	@$(MAKE) --no-print-directory test-asan
 
-bench: setup
+# The benches compare with peer engines that only they need.
+bench:
+	@bash scripts/setup.sh --bench
 	@$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMORVA_BUILD_BENCH=ON -DMORVA_BUILD_TESTS=OFF >/dev/null
 	@$(CMAKE) --build build-bench -j $(JOBS)
 	@bash scripts/with-x.sh bash scripts/run-bench.sh build-bench
