@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The engine's side of the peer bench, written as a host application
-// would: a scene of nodes drawn through a Window layer, models through the
+// would: a scene of nodes drawn through a Window layer with frustum culling, models through the
 // kernel's loader, a program per material.
 #include "peer_common.h"
 #include "peer_snapshot.h"
@@ -139,6 +139,8 @@ int draw(const peers::Args& args)
     layer.set_viewport(0, 0, peers::kWidth, peers::kHeight);
     layer.set_scene(scene);
     layer.set_scene_renderer(&scene_renderer);
+    // As the peers do: skip what the camera cannot see.
+    layer.set_frustum_culling(true);
     renderer->set_depth_test_state(true);
     renderer->rasterizer_set_cull_state(true);
 

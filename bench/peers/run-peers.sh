@@ -139,3 +139,17 @@ while IFS='|' read -r id label unit better engines _; do
       }' "$results"
   done
 done <"$table"
+
+# Culling: the engine's frame with three in four objects out of view
+# against its own frame with all of them in view (the goal is 0.35 or less).
+for n in 1000 10000; do
+  awk -v n="$n" '
+    function median(a, k,   i, j, t) {
+      for (i = 2; i <= k; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+      return k % 2 ? a[(k + 1) / 2] : (a[k / 2] + a[k / 2 + 1]) / 2
+    }
+    $3 == "morva" && $1 == "cull-" n { c[++nc] = $4 }
+    $3 == "morva" && $1 == "draw-" n "-box" { a[++na] = $4 }
+    END { if (nc && na) printf "morva, N=%d boxes: 3/4 out of view / all in view = %.2f (goal <= 0.35)\n", n, median(c, nc) / median(a, na) }
+  ' "$results"
+done
