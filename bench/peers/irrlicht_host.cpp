@@ -35,8 +35,8 @@ void frame(IrrlichtDevice* device, bool shoot = false)
 }
 
 scene::ICameraSceneNode* add_camera(scene::ISceneManager* smgr, float fov, float znear, float zfar,
-                                     const core::vector3df& eye, const core::vector3df& target,
-                                     const core::vector3df& up)
+                                    const core::vector3df& eye, const core::vector3df& target,
+                                    const core::vector3df& up)
 {
     scene::ICameraSceneNode* camera = smgr->addCameraSceneNode(nullptr, eye, target);
     camera->setUpVector(up);
@@ -57,10 +57,9 @@ int draw(const peers::Args& args)
     const peers::BoxGeometry box = peers::box_geometry(args.flat);
     scene::SMeshBuffer* buffer = new scene::SMeshBuffer();
     for (size_t v = 0; v < box.positions.size() / 3; ++v)
-        buffer->Vertices.push_back(video::S3DVertex(box.positions[3 * v], box.positions[3 * v + 1],
-                                                    box.positions[3 * v + 2], box.normals[3 * v],
-                                                    box.normals[3 * v + 1], box.normals[3 * v + 2],
-                                                    video::SColor(255, 255, 255, 255), 0, 0));
+        buffer->Vertices.push_back(video::S3DVertex(
+            box.positions[3 * v], box.positions[3 * v + 1], box.positions[3 * v + 2], box.normals[3 * v],
+            box.normals[3 * v + 1], box.normals[3 * v + 2], video::SColor(255, 255, 255, 255), 0, 0));
     for (unsigned short i : box.indices)
         buffer->Indices.push_back(i);
     buffer->recalculateBoundingBox();
@@ -80,10 +79,10 @@ int draw(const peers::Args& args)
         node->setReadOnlyMaterials(true);
     }
     mesh->drop();
-    smgr->addLightSceneNode(nullptr,
-                            core::vector3df(peers::kLightPosition[0], peers::kLightPosition[1],
-                                            peers::kLightPosition[2]),
-                            video::SColorf(1, 1, 1), 1000.0f);
+    smgr->addLightSceneNode(
+        nullptr,
+        core::vector3df(peers::kLightPosition[0], peers::kLightPosition[1], peers::kLightPosition[2]),
+        video::SColorf(1, 1, 1), 1000.0f);
     smgr->setAmbientLight(video::SColorf(0.2f, 0.2f, 0.2f));
     add_camera(smgr, peers::kFovY, peers::kNear, peers::kFar, core::vector3df(0, 0, 0),
                core::vector3df(0, 0, -1), core::vector3df(0, 1, 0));
@@ -147,7 +146,8 @@ int model(const peers::Args& args)
     node->setMaterialFlag(video::EMF_BACK_FACE_CULLING, true);
     node->setMaterialTexture(0, nullptr);
     add_camera(smgr, peers::kModelFovY, f.radius * 0.01f, f.radius * 20.0f,
-               core::vector3df(f.eye[0], f.eye[1], f.eye[2]), core::vector3df(f.center[0], f.center[1], f.center[2]),
+               core::vector3df(f.eye[0], f.eye[1], f.eye[2]),
+               core::vector3df(f.center[0], f.center[1], f.center[2]),
                core::vector3df(f.up[0], f.up[1], f.up[2]));
     peers::report("fps", peers::model_fps([&] { frame(device); }));
     if (peers::snapshot_asked())

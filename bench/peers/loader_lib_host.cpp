@@ -30,7 +30,8 @@ int main(int argc, char** argv)
     std::vector<tinyobj::material_t> materials;
     std::string warn, err;
     peers::LoadMeter meter;
-    const bool ok = tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, args.file.c_str(), dir.c_str());
+    const bool ok =
+        tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, args.file.c_str(), dir.c_str());
 #endif
     meter.finish(ok);
     return ok ? 0 : 1;

@@ -105,9 +105,10 @@ int draw(const peers::Args& args)
     shape->alloc_vertex_data(box.positions.size() / 3);
     shape->alloc_face_data(box.indices.size() / 3, false);
     for (size_t v = 0; v < box.positions.size() / 3; ++v) {
-        shape->set_vertex_position(v, vec4(box.positions[3 * v], box.positions[3 * v + 1],
-                                           box.positions[3 * v + 2], 1));
-        shape->set_vertex_normal(v, vec4(box.normals[3 * v], box.normals[3 * v + 1], box.normals[3 * v + 2], 0));
+        shape->set_vertex_position(
+            v, vec4(box.positions[3 * v], box.positions[3 * v + 1], box.positions[3 * v + 2], 1));
+        shape->set_vertex_normal(v,
+                                 vec4(box.normals[3 * v], box.normals[3 * v + 1], box.normals[3 * v + 2], 0));
     }
     for (size_t f = 0; f < box.indices.size() / 3; ++f)
         shape->set_face_indexes(f, box.indices[3 * f], box.indices[3 * f + 1], box.indices[3 * f + 2]);
@@ -129,8 +130,8 @@ int draw(const peers::Args& args)
     group->build(group);
 
     Camera* camera = new Camera();
-    camera->build_projection_persp(peers::kFovY, float(peers::kWidth) / peers::kHeight, peers::kNear, peers::kFar,
-                                   true);
+    camera->build_projection_persp(peers::kFovY, float(peers::kWidth) / peers::kHeight, peers::kNear,
+                                   peers::kFar, true);
     camera->set_view_params(vec4(0, 0, 0, 1), vec4(0, 0, -1, 1), vec4(0, 1, 0, 0), true);
     SceneRenderer scene_renderer;
     morva::Window layer;
@@ -225,7 +226,8 @@ int model(const peers::Args& args)
     camera->set_viewport(0, 0, peers::kWidth, peers::kHeight);
     camera->build_projection_persp(peers::kModelFovY, float(peers::kWidth) / peers::kHeight, f.radius * 0.01f,
                                    f.radius * 20.0f, true);
-    camera->set_view_params(vec4(f.eye[0], f.eye[1], f.eye[2], 1), vec4(f.center[0], f.center[1], f.center[2], 1),
+    camera->set_view_params(vec4(f.eye[0], f.eye[1], f.eye[2], 1),
+                            vec4(f.center[0], f.center[1], f.center[2], 1),
                             vec4(f.up[0], f.up[1], f.up[2], 0), true);
     const vec4 light = camera->get_view_matrix() * vec4(f.light[0], f.light[1], f.light[2], 1);
     renderer->set_depth_test_state(true);

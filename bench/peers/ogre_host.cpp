@@ -29,7 +29,8 @@ int draw(const peers::Args& args)
     root->initialise(false);
     Ogre::NameValuePairList params;
     params["vsync"] = "false";
-    Ogre::RenderWindow* window = root->createRenderWindow("peer", peers::kWidth, peers::kHeight, false, &params);
+    Ogre::RenderWindow* window =
+        root->createRenderWindow("peer", peers::kWidth, peers::kHeight, false, &params);
     Ogre::ResourceGroupManager::getSingleton().initialiseAllResourceGroups();
 
     Ogre::SceneManager* scene = root->createSceneManager();

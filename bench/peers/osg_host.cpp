@@ -64,14 +64,15 @@ int draw(const peers::Args& args)
     osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
     osg::ref_ptr<osg::Vec3Array> normals = new osg::Vec3Array;
     for (size_t v = 0; v < box.positions.size() / 3; ++v) {
-        vertices->push_back(osg::Vec3(box.positions[3 * v], box.positions[3 * v + 1], box.positions[3 * v + 2]));
+        vertices->push_back(
+            osg::Vec3(box.positions[3 * v], box.positions[3 * v + 1], box.positions[3 * v + 2]));
         normals->push_back(osg::Vec3(box.normals[3 * v], box.normals[3 * v + 1], box.normals[3 * v + 2]));
     }
     osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry;
     geometry->setVertexArray(vertices.get());
     geometry->setNormalArray(normals.get(), osg::Array::BIND_PER_VERTEX);
-    geometry->addPrimitiveSet(new osg::DrawElementsUShort(GL_TRIANGLES, static_cast<unsigned>(box.indices.size()),
-                                                          box.indices.data()));
+    geometry->addPrimitiveSet(new osg::DrawElementsUShort(
+        GL_TRIANGLES, static_cast<unsigned>(box.indices.size()), box.indices.data()));
     osg::ref_ptr<osg::Geode> geode = new osg::Geode;
     geode->addDrawable(geometry.get());
     osg::ref_ptr<osg::Material> material = new osg::Material;
@@ -83,7 +84,8 @@ int draw(const peers::Args& args)
     for (int i = 0; i < args.count; ++i) {
         float x, y, z;
         peers::object_position(i, args.count, args.out_of_view, x, y, z);
-        osg::ref_ptr<osg::MatrixTransform> transform = new osg::MatrixTransform(osg::Matrix::translate(x, y, z));
+        osg::ref_ptr<osg::MatrixTransform> transform =
+            new osg::MatrixTransform(osg::Matrix::translate(x, y, z));
         transform->addChild(geode.get());
         root->addChild(transform.get());
     }
@@ -93,8 +95,8 @@ int draw(const peers::Args& args)
     viewer.getLight()->setPosition(
         osg::Vec4(peers::kLightPosition[0], peers::kLightPosition[1], peers::kLightPosition[2], 1.0f));
     osg::Camera* camera = viewer.getCamera();
-    camera->setProjectionMatrixAsPerspective(peers::kFovY, double(peers::kWidth) / peers::kHeight, peers::kNear,
-                                             peers::kFar);
+    camera->setProjectionMatrixAsPerspective(peers::kFovY, double(peers::kWidth) / peers::kHeight,
+                                             peers::kNear, peers::kFar);
     camera->setViewMatrixAsLookAt(osg::Vec3(0, 0, 0), osg::Vec3(0, 0, -1), osg::Vec3(0, 1, 0));
     viewer.realize();
     peers::report("frame_ms", peers::time_frames([&] { viewer.frame(); }));

@@ -230,10 +230,7 @@ template <typename Frame> double time_frames(Frame frame)
 }
 
 // Model case: frames per second over the timed frames.
-template <typename Frame> double model_fps(Frame frame)
-{
-    return 1000.0 / time_frames(frame);
-}
+template <typename Frame> double model_fps(Frame frame) { return 1000.0 / time_frames(frame); }
 
 // Load case: the process's resident memory before the load is subtracted
 // from its peak after it.

@@ -29,9 +29,10 @@ int main(int argc, char** argv)
         const double phi = M_PI * r / rings;
         for (int s = 0; s <= segments; ++s) {
             const double theta = 2 * M_PI * s / segments;
-            const double x = std::sin(phi) * std::cos(theta), y = std::cos(phi), z = std::sin(phi) * std::sin(theta);
-            std::fprintf(f, "v %.6f %.6f %.6f\nvt %.6f %.6f\nvn %.6f %.6f %.6f\n", x, y, z, double(s) / segments,
-                         double(r) / rings, x, y, z);
+            const double x = std::sin(phi) * std::cos(theta), y = std::cos(phi),
+                         z = std::sin(phi) * std::sin(theta);
+            std::fprintf(f, "v %.6f %.6f %.6f\nvt %.6f %.6f\nvn %.6f %.6f %.6f\n", x, y, z,
+                         double(s) / segments, double(r) / rings, x, y, z);
         }
     }
     const int row = segments + 1;
@@ -43,7 +44,8 @@ int main(int argc, char** argv)
             else if (r == rings - 1)
                 std::fprintf(f, "f %d/%d/%d %d/%d/%d %d/%d/%d\n", a, a, a, b, b, b, c, c, c);
             else
-                std::fprintf(f, "f %d/%d/%d %d/%d/%d %d/%d/%d %d/%d/%d\n", a, a, a, b, b, b, d, d, d, c, c, c);
+                std::fprintf(f, "f %d/%d/%d %d/%d/%d %d/%d/%d %d/%d/%d\n", a, a, a, b, b, b, d, d, d, c, c,
+                             c);
         }
     }
     return std::fclose(f) == 0 ? 0 : 1;

@@ -30,8 +30,10 @@ TEST(FrustumTest, SphereIsOutsideOnlyPastAPlane)
         {vec4(0, 0, -10 - r + e, 1), vec4(0, 0, -10 - r - e, 1)},
     };
     for (const Case& c : cases) {
-        EXPECT_FALSE(frustum.sphere_outside(c.inside, r)) << c.inside.x << " " << c.inside.y << " " << c.inside.z;
-        EXPECT_TRUE(frustum.sphere_outside(c.outside, r)) << c.outside.x << " " << c.outside.y << " " << c.outside.z;
+        EXPECT_FALSE(frustum.sphere_outside(c.inside, r))
+            << c.inside.x << " " << c.inside.y << " " << c.inside.z;
+        EXPECT_TRUE(frustum.sphere_outside(c.outside, r))
+            << c.outside.x << " " << c.outside.y << " " << c.outside.z;
     }
 
     // Looking down +x from the origin: what stood ahead is now to the side.
