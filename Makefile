@@ -53,7 +53,9 @@ test-asan: build-asan
 test: test-normal
 	@$(MAKE) test-asan
 
-bench: setup
+# The benches compare with peer engines that only they need.
+bench:
+	@bash scripts/setup.sh --bench
 	@$(CONFIGURE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMORVA_BUILD_BENCH=ON -DMORVA_BUILD_TESTS=OFF
 	@$(CMAKE) --build build-bench -j $(JOBS)
 	@bash scripts/with-x.sh bash scripts/run-bench.sh build-bench

@@ -26,6 +26,7 @@ BenchWindow::BenchWindow(const char* bench, int width, int height)
         return;
     }
     m_renderer = renderer;
+    m_render_window = rw;
 }
 
 BenchWindow::~BenchWindow()

@@ -20,12 +20,14 @@ public:
     BenchWindow& operator=(const BenchWindow&) = delete;
 
     Renderer* renderer() const { return m_renderer; }
+    RenderWindow* render_window() const { return m_render_window; }
 
 private:
     Display* m_display = nullptr;
     ::Window m_window = 0;
     bool m_started = false;
     Renderer* m_renderer = nullptr;
+    RenderWindow* m_render_window = nullptr;
 };
 
 } // namespace morva

@@ -3,7 +3,25 @@
 # Installs every Debian package the build, tests, demo and benches need.
 # Skips packages that are already present; prints nothing when all is
 # already there, one line before a (possibly long) install otherwise.
+#
+#   scripts/setup.sh           what the build, tests and demo need
+#   scripts/setup.sh --bench   that and the peer engines the benches compare
+#                              with (`make bench`), which the library never
+#                              links and the tests never use
 set -u
+
+bench=0
+for arg in "$@"; do
+  case $arg in
+  --bench) bench=1 ;;
+  -h | --help)
+    echo "usage: scripts/setup.sh [--bench]"
+    exit 0 ;;
+  *)
+    echo "setup: unknown argument '$arg'" >&2
+    exit 2 ;;
+  esac
+done
 
 PACKAGES=(
   build-essential cmake pkg-config git
@@ -18,6 +36,11 @@ PACKAGES=(
   nlohmann-json3-dev
   libpng-dev doxygen
 )
+# Engines the peer bench measures the engine against (bench/peers).
+BENCH_PACKAGES=(
+  libirrlicht-dev libopenscenegraph-dev libogre-1.12-dev
+)
+[ "$bench" -eq 1 ] && PACKAGES+=("${BENCH_PACKAGES[@]}")
 
 missing=()
 for p in "${PACKAGES[@]}"; do

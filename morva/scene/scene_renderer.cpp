@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include <morva/scene/scene_renderer.h>
 
+#include <morva/renderer_opengl/renderer.h>
 #include <morva/scene/camera.h>
+#include <morva/scene/internal/frustum.h>
 #include <morva/scene/object.h>
 #include <morva/scene/scene.h>
 
 namespace morva {
 
-struct SceneRenderer::SceneRendererData {};
+struct SceneRenderer::SceneRendererData {
+    bool frustum_culling = false;
+};
 
 SceneRenderer::SceneRenderer() : m_data(new SceneRendererData) {}
 
@@ -26,13 +30,23 @@ int SceneRenderer::render_scene(Renderer* renderer, Scene* scene, Camera* camera
     if (camera) {
         camera->bind(renderer, true, true, true, true, true);
     }
+    const bool culling = m_data->frustum_culling && renderer;
+    const Frustum frustum(culling ? renderer->get_projection_matrix() * renderer->get_view_matrix() : mat4());
     for (unsigned long i = 0; i < start->get_num_children(); ++i) {
         Node* child = start->get_child(i);
         if (child && child->get_type() == NODE_TYPE_OBJECT) {
-            child->render(renderer, nullptr);
+            if (culling) {
+                render_culled(renderer, child, frustum);
+            } else {
+                child->render(renderer, nullptr);
+            }
         }
     }
     return 1;
 }
+
+void SceneRenderer::set_frustum_culling(bool on) { m_data->frustum_culling = on; }
+
+bool SceneRenderer::get_frustum_culling() const { return m_data->frustum_culling; }
 
 } // namespace morva

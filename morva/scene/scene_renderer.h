@@ -25,6 +25,16 @@ public:
     // there is nothing to draw.
     virtual int render_scene(Renderer* renderer, Scene* scene, Camera* camera, Node* node);
 
+    // Frustum culling, off by default. When on, render_scene skips each
+    // mesh of the drawn groups whose bounding sphere, placed by the
+    // transforms its draw uses, lies wholly outside the view volume of the
+    // renderer's projection and view (the camera's, once bound). Only
+    // meshes without children or instances are culled, and only with a
+    // sphere (radius above 0, as building a mesh computes it); everything
+    // else is drawn as with culling off.
+    void set_frustum_culling(bool on);
+    bool get_frustum_culling() const;
+
     struct SceneRendererData;
 
 private:

@@ -16,6 +16,7 @@ struct Window::WindowData {
     Node* start_node = nullptr;
     Scene* scene = nullptr;
     SceneRenderer* scene_renderer = nullptr;
+    bool frustum_culling = false;
 };
 
 Window::Window() : m_data(new WindowData) {}
@@ -59,8 +60,22 @@ int Window::render()
         return 0;
     }
     d.camera->set_viewport(d.viewport);
+    // The switch is the scene renderer's; a window that asks for culling
+    // turns it on for its own draw only, since other windows may share
+    // the scene renderer.
+    const bool switch_on = d.frustum_culling && !d.scene_renderer->get_frustum_culling();
+    if (switch_on) {
+        d.scene_renderer->set_frustum_culling(true);
+    }
     d.scene_renderer->render_scene(d.renderer, d.scene, d.camera, d.start_node);
+    if (switch_on) {
+        d.scene_renderer->set_frustum_culling(false);
+    }
     return 1;
 }
+
+void Window::set_frustum_culling(bool on) { m_data->frustum_culling = on; }
+
+bool Window::get_frustum_culling() const { return m_data->frustum_culling; }
 
 } // namespace morva

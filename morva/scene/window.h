@@ -37,6 +37,11 @@ public:
     void set_scene_renderer(SceneRenderer* scene_renderer);
     SceneRenderer* get_scene_renderer() const;
 
+    // Frustum culling for this window's draws (off by default): render()
+    // then runs the scene renderer with its culling on (see SceneRenderer).
+    void set_frustum_culling(bool on);
+    bool get_frustum_culling() const;
+
     // Gives the camera the window's viewport and draws the scene (from the
     // start node, or the root) through the scene renderer. 0 without a
     // renderer, camera or scene renderer.
