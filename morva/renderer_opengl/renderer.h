@@ -132,6 +132,15 @@ public:
         return 0;
     }
     virtual void set_draw_states(const RendererDrawStates& states) { (void)states; }
+    // The whole frame of the window being drawn into, whatever the viewport:
+    // 1 with the size, 0 when it is not known (a framebuffer object bound,
+    // no window or several). By default not known.
+    virtual int get_frame_size(int* width, int* height)
+    {
+        (void)width;
+        (void)height;
+        return 0;
+    }
 
     // Mesh vertex buffers and plain vertex buffers.
     virtual int vertex_buffer_prepare(MeshData* data) = 0;

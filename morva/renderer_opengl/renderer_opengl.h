@@ -139,6 +139,7 @@ public:
     int rasterizer_apply_state() override;
     int get_draw_states(RendererDrawStates* states) override;
     void set_draw_states(const RendererDrawStates& states) override;
+    int get_frame_size(int* width, int* height) override;
 
     // Mesh vertex buffers and plain vertex buffers.
     int vertex_buffer_prepare(MeshData* data) override;

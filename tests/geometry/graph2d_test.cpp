@@ -18,13 +18,15 @@ namespace {
 
 vec4 point(Curve* c, size_t i) { return c->get_polyline_data()->vertices[i].position; }
 
-// Bytes the process holds on the heap now.
+// Bytes the process holds on the heap now, large blocks (mapped on their
+// own) included.
 size_t heap_in_use()
 {
 #if defined(__SANITIZE_ADDRESS__)
     return __sanitizer_get_current_allocated_bytes();
 #else
-    return mallinfo2().uordblks;
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 #endif
 }
 
