@@ -151,7 +151,8 @@ int Graph2d::add_curve_position(size_t curve, const vec4& position)
     try {
         if (record->scalars.size() >= 2 * keep) {
             const size_t let_go = record->scalars.size() - keep + 1;
-            record->scalars.erase(record->scalars.begin(), record->scalars.begin() + static_cast<long>(let_go));
+            record->scalars.erase(record->scalars.begin(),
+                                  record->scalars.begin() + static_cast<long>(let_go));
             record->scalars_let_go += let_go;
         }
         record->scalars.push_back(position);

@@ -38,7 +38,8 @@ int RendererOpenGL::kill_render_window(RenderWindow* window)
 
 int RendererOpenGL::get_frame_size(int* width, int* height)
 {
-    if (!width || !height || m_render_windows.size() != 1 || !gl_context_current() || fbo_get_current_bound() != 0)
+    if (!width || !height || m_render_windows.size() != 1 || !gl_context_current() ||
+        fbo_get_current_bound() != 0)
         return 0;
     const RenderWindow* window = m_render_windows.front();
     if (window->get_width() <= 0 || window->get_height() <= 0)

@@ -105,7 +105,8 @@ TEST_F(RayTriangle, NullDistanceIsAllowed)
 // whichever corner each triangle starts from.
 TEST(RayTriangleEdges, SharedEdgeLeavesNoCrack)
 {
-    const vec4 a(10.3f, -7.1f, 2.5f, 1), b(13.7f, -6.9f, 2.9f, 1), c(13.1f, -3.3f, 3.7f, 1), d(10.1f, -3.7f, 3.1f, 1);
+    const vec4 a(10.3f, -7.1f, 2.5f, 1), b(13.7f, -6.9f, 2.9f, 1), c(13.1f, -3.3f, 3.7f, 1),
+        d(10.1f, -3.7f, 3.1f, 1);
     struct Split {
         const char* name;
         vec4 first[3];
@@ -122,7 +123,8 @@ TEST(RayTriangleEdges, SharedEdgeLeavesNoCrack)
         for (int i = 0; i < kRays; ++i) {
             const float s = 0.05f + 0.9f * unit();
             const vec4 on_edge(a.x + s * (c.x - a.x), a.y + s * (c.y - a.y), a.z + s * (c.z - a.z), 1);
-            const vec4 origin(on_edge.x + 4 * unit() - 2, on_edge.y + 4 * unit() - 2, on_edge.z + 3 + unit(), 1);
+            const vec4 origin(on_edge.x + 4 * unit() - 2, on_edge.y + 4 * unit() - 2, on_edge.z + 3 + unit(),
+                              1);
             const vec4 dir(on_edge.x - origin.x, on_edge.y - origin.y, on_edge.z - origin.z, 0);
             const vec4* f = split.first;
             const vec4* g = split.second;
