@@ -196,11 +196,15 @@ void EffectsScene::render(Renderer* renderer)
     boxes->render(renderer, nullptr);
     instance_program->unbind(renderer);
 
+    // Additive sparks are tested against the boxes but write no depth: a
+    // spark's faint edge would otherwise hide the sparks behind it.
     renderer->set_blend_state(true);
     renderer->set_blend_factors(RENDERER_BLEND_FACTOR_SRC_ALPHA, RENDERER_BLEND_FACTOR_ONE);
+    renderer->set_depth_buffer_writing_state(false);
     sprite_program->bind(renderer);
     fountain->render(renderer, nullptr);
     sprite_program->unbind(renderer);
+    renderer->set_depth_buffer_writing_state(true);
     renderer->set_blend_state(false);
 
     // The graph overlays the window in centred pixel coordinates.

@@ -19,8 +19,13 @@ struct Curve2D {
     size_t dropped = 0;
     size_t points_to_draw = 0;
     Curve* curve = nullptr;
+    // Uncentred value of every point, streamed or set, so that a viewport
+    // change can centre the points again.
     std::vector<vec4> raw;
+    // The newest streamed scalars (at least what the curve can show), and
+    // how many older ones were let go before them.
     std::vector<vec4> scalars;
+    size_t scalars_let_go = 0;
 };
 
 // Internal lines draw with the graph's placement and matrix path.
@@ -139,7 +144,22 @@ int Graph2d::add_curve_position(size_t curve, const vec4& position)
     if (!record) {
         return 0;
     }
-    record->scalars.push_back(position);
+    // A host streams one scalar a frame for as long as it runs; only the
+    // newest the curve can show are ever drawn, so the list keeps those and
+    // counts the rest. Trimming at twice that keeps appends amortised O(1).
+    const size_t keep = std::max<size_t>(record->raw.size(), 1);
+    try {
+        if (record->scalars.size() >= 2 * keep) {
+            const size_t let_go = record->scalars.size() - keep + 1;
+            record->scalars.erase(record->scalars.begin(),
+                                  record->scalars.begin() + static_cast<long>(let_go));
+            record->scalars_let_go += let_go;
+        }
+        record->scalars.push_back(position);
+    } catch (const std::bad_alloc& e) {
+        log_line(LOG_LEVEL_ERROR, nullptr, "std::bad_alloc exception caught - what: %s", e.what());
+        return 0;
+    }
     return 1;
 }
 
@@ -155,16 +175,20 @@ int Graph2d::sync_curve_scalars(size_t curve)
         return 0;
     }
     const size_t n = record->curve->get_num_points();
-    const size_t length = record->scalars.size();
-    const size_t offset = length > n ? length - n : 0;
-    const size_t count = length > n ? n : length;
-    record->dropped = offset;
+    const size_t held = record->scalars.size();
+    const size_t length = record->scalars_let_go + held;
+    const size_t count = std::min(length > n ? n : length, held);
+    record->dropped = length - count;
+    const size_t first = held - count;
     float x = m_raw_x_axis_start.x;
     const float step = (m_raw_x_axis_end.x - m_raw_x_axis_start.x) / static_cast<float>(n);
     for (size_t k = 0; k < count; ++k) {
-        vec4 v = record->scalars[offset + k];
+        vec4 v = record->scalars[first + k];
         v.x = x;
         v.y += m_raw_x_axis_start.y;
+        if (k < record->raw.size()) {
+            record->raw[k] = v;
+        }
         record->curve->set_value(k, centred(v));
         x += step;
     }

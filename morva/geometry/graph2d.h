@@ -20,9 +20,9 @@ class Renderer;
 // to coordinates centred on the viewport, for a centred orthographic
 // projection.
 //
-// A curve's scalar list keeps every streamed value until the host clears
-// it (only the newest ones are drawn), so a host streaming for hours should
-// recreate the curve from time to time.
+// A curve keeps only the newest streamed scalars it can show (its point
+// count, up to twice that between trims) and counts the older ones, so a
+// host may stream for as long as it runs.
 class Graph2d : public Object {
 public:
     Graph2d();

@@ -351,6 +351,13 @@ void Mesh::scale_vertices_position(const vec4& scale, Node*)
             d->set_position(i, vec3(p.x * scale.x, p.y * scale.y, p.z * scale.z));
         }
         d->positions_dirty = true;
+        // The sphere follows the vertices, or ray tests would skip the part
+        // that grew. Scaling it (rather than measuring again) keeps a sphere
+        // the host set itself, and the scaled sphere still holds every vertex.
+        const vec4 c = get_bounding_sphere_center();
+        const float grow = std::fmax(std::fabs(scale.x), std::fmax(std::fabs(scale.y), std::fabs(scale.z)));
+        set_bounding_sphere(vec4(c.x * scale.x, c.y * scale.y, c.z * scale.z, c.w),
+                            get_bounding_sphere_radius() * grow);
     }
     Object::scale_vertices_position(scale, this);
 }

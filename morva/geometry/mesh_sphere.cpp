@@ -21,6 +21,8 @@ int MeshSphere::_build()
     return procedural::build(*this, [this] { return _build_sphere(m_radius, m_slices, m_stacks); });
 }
 
+int MeshSphere::build(Node* node) { return procedural::build_and_walk(*this, node); }
+
 int MeshSphere::set_build_params(float radius, int slices, int stacks)
 {
     m_radius = radius;

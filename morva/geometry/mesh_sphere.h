@@ -19,6 +19,9 @@ public:
     explicit MeshSphere(VERTEX_FORMAT format);
 
     int _build() override;
+    // The hook and the children, as Node::build; 0 when the shape could not
+    // be generated.
+    int build(Node* node) override;
 
     int set_build_params(float radius, int slices, int stacks);
     float get_radius() const { return m_radius; }

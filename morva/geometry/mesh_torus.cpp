@@ -20,6 +20,8 @@ int MeshTorus::_build()
     return procedural::build(*this, [this] { return _build_torus(m_radius, m_tube_radius, m_slices); });
 }
 
+int MeshTorus::build(Node* node) { return procedural::build_and_walk(*this, node); }
+
 int MeshTorus::set_build_params(float radius, float tube_radius, int slices)
 {
     m_radius = radius;

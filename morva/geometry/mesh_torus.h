@@ -19,6 +19,9 @@ public:
     explicit MeshTorus(VERTEX_FORMAT format);
 
     int _build() override;
+    // The hook and the children, as Node::build; 0 when the shape could not
+    // be generated.
+    int build(Node* node) override;
 
     int set_build_params(float radius, float tube_radius, int slices);
     float get_radius() const { return m_radius; }

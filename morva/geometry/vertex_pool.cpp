@@ -206,6 +206,12 @@ bool VertexPool::shader_storage_init(Renderer* renderer, BUFFER_OBJECT_USAGE usa
     if (!renderer || m_pool->separate_arrays || m_pool->vertex_count == 0) {
         return false;
     }
+    // A pool drawn before has a vertex buffer and a vertex array recorded
+    // on it; both give way, or the draws would go on reading the old buffer
+    // and the old one would be lost.
+    if (m_pool->buffer_id != 0 || m_pool->vertex_array_id != 0) {
+        renderer->vertex_pool_kill(m_pool);
+    }
     m_pool->buffer_usage = usage;
     m_pool->buffer_id =
         renderer->shader_storage_buffer_create(m_pool->vertex_count * kVertexBytes, usage, m_pool->vertices);

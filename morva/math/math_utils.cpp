@@ -19,6 +19,29 @@ float det_of_columns(const vec4& a, const vec4& b, const vec4& c)
 
 vec4 sub3(const vec4& a, const vec4& b) { return vec4(a.x - b.x, a.y - b.y, a.z - b.z, 0.0f); }
 
+bool before(const vec4& a, const vec4& b)
+{
+    if (a.x != b.x)
+        return a.x < b.x;
+    if (a.y != b.y)
+        return a.y < b.y;
+    return a.z < b.z;
+}
+
+// Which side of the edge a-b the ray passes: the volume spanned by the two
+// corners seen from the origin and the direction. Two triangles sharing an
+// edge meet it in opposite order; taking the corners in one fixed order
+// gives both exactly the same value, negated, so a ray can never slip
+// between them through rounding.
+double edge_side(const vec4& origin, const vec4& dir, const vec4& a, const vec4& b)
+{
+    if (before(b, a))
+        return -edge_side(origin, dir, b, a);
+    const double ax = double(a.x) - origin.x, ay = double(a.y) - origin.y, az = double(a.z) - origin.z;
+    const double bx = double(b.x) - origin.x, by = double(b.y) - origin.y, bz = double(b.z) - origin.z;
+    return (ay * bz - az * by) * dir.x + (az * bx - ax * bz) * dir.y + (ax * by - ay * bx) * dir.z;
+}
+
 } // namespace
 
 void Math::srnd(unsigned int seed) { std::srand(seed); }
@@ -38,11 +61,14 @@ bool Math::ray_triangle_intersection(const vec4& origin, const vec4& dir, const 
     const float det = det_of_columns(e1, e2, dir);
     if (det == 0.0f)
         return false;
-    const float beta = det_of_columns(rhs, e2, dir) / det;
-    const float gamma = det_of_columns(e1, rhs, dir) / det;
     if (t)
         *t = det_of_columns(e1, e2, rhs) / det;
-    return beta >= 0.0f && gamma >= 0.0f && beta <= 1.0f && gamma <= 1.0f && beta + gamma <= 1.0f;
+    // Inside (edges included) when the ray passes all three edges on the
+    // same side, whichever way the triangle winds.
+    const double s0 = edge_side(origin, dir, p1, p2);
+    const double s1 = edge_side(origin, dir, p2, p0);
+    const double s2 = edge_side(origin, dir, p0, p1);
+    return (s0 >= 0.0 && s1 >= 0.0 && s2 >= 0.0) || (s0 <= 0.0 && s1 <= 0.0 && s2 <= 0.0);
 }
 
 bool Math::check_ray_sphere_intersection(const vec4& origin, const vec4& dir, const vec4& center,

@@ -140,6 +140,25 @@ public:
     virtual void rasterizer_set_depth_bias(float factor, float units) = 0;
     virtual int rasterizer_apply_state() = 0;
     ///@}
+    // What the driver has on now, and putting exactly that back: for helpers
+    // that change states for a draw of their own and must leave the host's
+    // as they found them (the host may have set them with its own calls).
+    // By default nothing is known (0) and nothing is set.
+    virtual int get_draw_states(RendererDrawStates* states)
+    {
+        (void)states;
+        return 0;
+    }
+    virtual void set_draw_states(const RendererDrawStates& states) { (void)states; }
+    // The whole frame of the window being drawn into, whatever the viewport:
+    // 1 with the size, 0 when it is not known (a framebuffer object bound,
+    // no window or several). By default not known.
+    virtual int get_frame_size(int* width, int* height)
+    {
+        (void)width;
+        (void)height;
+        return 0;
+    }
 
     /// Mesh vertex buffers and plain vertex buffers.
     ///@{

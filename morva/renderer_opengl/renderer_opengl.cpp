@@ -446,6 +446,41 @@ int RendererOpenGL::rasterizer_apply_state()
     return 1;
 }
 
+int RendererOpenGL::get_draw_states(RendererDrawStates* states)
+{
+    if (!states || !gl_context_current())
+        return 0;
+    GLint face = GL_BACK;
+    glGetIntegerv(GL_CULL_FACE_MODE, &face);
+    GLboolean depth_write = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depth_write);
+    states->cull = glIsEnabled(GL_CULL_FACE) == GL_TRUE;
+    states->cull_face = face == GL_FRONT            ? RENDERER_POLYGON_FACE_FRONT
+                        : face == GL_FRONT_AND_BACK ? RENDERER_POLYGON_FACE_FRONT_AND_BACK
+                                                    : RENDERER_POLYGON_FACE_BACK;
+    states->depth_test = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
+    states->depth_write = depth_write == GL_TRUE;
+    states->blend = glIsEnabled(GL_BLEND) == GL_TRUE;
+    states->scissor = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+    return 1;
+}
+
+void RendererOpenGL::set_draw_states(const RendererDrawStates& states)
+{
+    if (!gl_context_current())
+        return;
+    // The culling goes back into the rasterizer record as well, so that the
+    // next rasterizer_apply_state() does not undo it.
+    set_capability(GL_CULL_FACE, states.cull);
+    glCullFace(map_polygon_face(states.cull_face));
+    m_rasterizer_pending.cull_enabled = m_rasterizer_applied.cull_enabled = states.cull;
+    m_rasterizer_pending.cull_face = m_rasterizer_applied.cull_face = states.cull_face;
+    set_depth_test_state(states.depth_test);
+    set_depth_buffer_writing_state(states.depth_write);
+    set_blend_state(states.blend);
+    set_scissor_state(states.scissor);
+}
+
 // Lines.
 
 void RendererOpenGL::set_line_width(float width)

@@ -140,6 +140,9 @@ public:
     void rasterizer_set_msaa_state(bool on) override;
     void rasterizer_set_depth_bias(float factor, float units) override;
     int rasterizer_apply_state() override;
+    int get_draw_states(RendererDrawStates* states) override;
+    void set_draw_states(const RendererDrawStates& states) override;
+    int get_frame_size(int* width, int* height) override;
 
     // Mesh vertex buffers and plain vertex buffers.
     int vertex_buffer_prepare(MeshData* data) override;

@@ -48,7 +48,25 @@ bool atomic_ready(const GlFunc& gl, RendererOpenGL::RendererOpenGLData* data)
 bool uniform_ready(const GlFunc& gl, RendererOpenGL::RendererOpenGLData* data)
 {
     return ranges_ready(gl, data) && gl.glGetUniformBlockIndex && gl.glGetActiveUniformBlockiv &&
-           gl.glUniformBlockBinding && renderer_features(data).uniform_buffers();
+           gl.glUniformBlockBinding && gl.glGetIntegeri_v && renderer_features(data).uniform_buffers();
+}
+
+// A uniform buffer has two bindings that move independently: the target's
+// (what map and unmap act on) and its binding point's (what programs read).
+// Other records, the host and glBindBufferBase (which sets both) move them
+// too, so a record's own flag cannot tell; the driver is asked instead.
+GLuint uniform_target_binding()
+{
+    GLint name = 0;
+    glGetIntegerv(GL_UNIFORM_BUFFER_BINDING, &name);
+    return static_cast<GLuint>(name);
+}
+
+GLuint uniform_point_binding(const GlFunc& gl, GLuint point)
+{
+    GLint name = 0;
+    gl.glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, point, &name);
+    return static_cast<GLuint>(name);
 }
 
 // OpenGL takes sizes and offsets as signed pointer-sized values.
@@ -385,19 +403,23 @@ int RendererOpenGL::uniform_buffer_kill(UniformBufferData* ub)
 
 void RendererOpenGL::uniform_buffer_bind(UniformBufferData* ub)
 {
-    if (!has_buffer(ub) || ub->bound || !uniform_ready(*m_gl, m_data)) {
+    if (!has_buffer(ub) || !uniform_ready(*m_gl, m_data)) {
         return;
     }
-    m_gl->glBindBuffer(GL_UNIFORM_BUFFER, ub->buffer_id);
+    if (uniform_target_binding() != ub->buffer_id) {
+        m_gl->glBindBuffer(GL_UNIFORM_BUFFER, ub->buffer_id);
+    }
     ub->bound = true;
 }
 
 void RendererOpenGL::uniform_buffer_bind_base(UniformBufferData* ub)
 {
-    if (!has_buffer(ub) || ub->bound || !uniform_ready(*m_gl, m_data)) {
+    if (!has_buffer(ub) || !uniform_ready(*m_gl, m_data)) {
         return;
     }
-    m_gl->glBindBufferBase(GL_UNIFORM_BUFFER, ub->binding_point, ub->buffer_id);
+    if (uniform_point_binding(*m_gl, ub->binding_point) != ub->buffer_id) {
+        m_gl->glBindBufferBase(GL_UNIFORM_BUFFER, ub->binding_point, ub->buffer_id);
+    }
     ub->bound = true;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <morva/renderer_opengl/renderer_opengl.h>
 
+#include <morva/renderer_opengl/internal/gl_entry_points.h>
 #include <morva/window/render_window_egl.h>
 #include <morva/window/render_window_opengl.h>
 
@@ -48,6 +49,19 @@ int RendererOpenGL::kill_render_window(RenderWindow* window)
     m_render_windows.erase(it);
     window->terminate();
     delete window;
+    return 1;
+}
+
+int RendererOpenGL::get_frame_size(int* width, int* height)
+{
+    if (!width || !height || m_render_windows.size() != 1 || !gl_context_current() ||
+        fbo_get_current_bound() != 0)
+        return 0;
+    const RenderWindow* window = m_render_windows.front();
+    if (window->get_width() <= 0 || window->get_height() <= 0)
+        return 0;
+    *width = window->get_width();
+    *height = window->get_height();
     return 1;
 }
 

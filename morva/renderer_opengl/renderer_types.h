@@ -51,6 +51,17 @@ enum RENDERER_POLYGON_FACE : int {
     RENDERER_POLYGON_FACE_FRONT_AND_BACK = 2,
 };
 
+// The driver states that a helper drawing on its own (skybox, HUD overlay)
+// changes for its draw and puts back afterwards.
+struct RendererDrawStates {
+    bool cull = false;
+    RENDERER_POLYGON_FACE cull_face = RENDERER_POLYGON_FACE_BACK;
+    bool depth_test = false;
+    bool depth_write = true;
+    bool blend = false;
+    bool scissor = false;
+};
+
 // Values outside the table behave as FILL.
 enum RENDERER_POLYGON_MODE : int {
     RENDERER_POLYGON_MODE_POINT = 0,

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <morva/scene/artifact_scanner.h>
 
+#include <morva/renderer_opengl/renderer.h>
 #include <morva/shading/texture.h>
 #include <morva/shading/texture_mgr.h>
 
@@ -107,10 +108,27 @@ int ArtifactScanner::run(Renderer* renderer, bool half)
         m_data->current = TextureMgr::get()->create_texture();
     }
     Texture* current = m_data->current;
-    const bool captured =
-        m_data->render_target
-            ? current && current->update_pixmap_rgba_u8_from_render_target(m_data->render_target, 0)
-            : current && current->update_pixmap_rgba_u8_from_framebuffer(renderer);
+    bool captured = false;
+    if (m_data->render_target) {
+        captured = current && current->update_pixmap_rgba_u8_from_render_target(m_data->render_target, 0);
+    } else if (current && renderer) {
+        // The colour buffer is read at the viewport's size: a helper that
+        // drew into a corner (a tripod visualizer) would leave only that
+        // corner compared. The whole frame is read, and the host's viewport
+        // put back.
+        int frame_width = 0;
+        int frame_height = 0;
+        int viewport[4] = {0, 0, 0, 0};
+        const bool whole = renderer->get_frame_size(&frame_width, &frame_height) != 0;
+        if (whole) {
+            renderer->get_viewport(&viewport[0], &viewport[1], &viewport[2], &viewport[3]);
+            renderer->set_viewport(0, 0, frame_width, frame_height);
+        }
+        captured = current->update_pixmap_rgba_u8_from_framebuffer(renderer);
+        if (whole) {
+            renderer->set_viewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+        }
+    }
     if (!captured || !is_rgba_u8(current)) {
         return 0;
     }

@@ -254,9 +254,11 @@ void Camera::set_up(const vec4& up)
 
 void Camera::set_view_params(const vec4& position, const vec4& lookat, const vec4& up, bool rh)
 {
+    // The new up vector first: the look-at builds the orientation around
+    // it, and the previous call's up would roll the view.
     set_position(position);
-    set_lookat(lookat);
     set_up(up);
+    set_lookat(lookat);
     m_data->view_rh = rh;
 }
 

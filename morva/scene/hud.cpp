@@ -10,6 +10,7 @@
 #include <morva/shading/gpu_program.h>
 #include <morva/shading/gpu_program_mgr.h>
 #include <morva/shading/texture.h>
+#include <morva/shading/texture_data.h>
 #include <morva/shading/texture_mgr.h>
 
 namespace morva {
@@ -19,18 +20,23 @@ namespace {
 
 constexpr const char* kTag = "aux::Hud";
 
+// The quad's v runs 0 to 1 from the top of the rectangle down (the HUD's
+// projection turns y over). A picture's rows come top row first and show
+// upright with v as it is; what was drawn into a render target has its
+// bottom row first and takes 1 - v. Both stay inside [0, 1], so a texture
+// clamped at its edges is sampled as it is meant to be.
 constexpr BuiltinProgramSources kSources = {
     "#version 120\nuniform mat4 morva_ModelViewProjectionMatrix;\nvoid main()\n{\n  gl_Position = "
     "morva_ModelViewProjectionMatrix * gl_Vertex;\n  gl_TexCoord[0] = gl_MultiTexCoord0; \n}",
-    "#version 120\nuniform sampler2D tex0;\nvoid main()\n{\n  vec2 uv = gl_TexCoord[0].xy; \n  uv.y *= -1.0; "
-    "\n  "
-    "gl_FragColor = texture2D(tex0, uv); \n}",
+    "#version 120\nuniform sampler2D tex0;\nuniform float rows_bottom_up;\nvoid main()\n{\n  vec2 uv = "
+    "gl_TexCoord[0].xy; \n  uv.y = mix(uv.y, 1.0 - uv.y, rows_bottom_up); \n  gl_FragColor = texture2D(tex0, "
+    "uv); \n}",
     "#version 150\nin vec4 morva_Position;\nin vec4 morva_TexCoord0;\nout vec4 Vertex_UV;\nuniform mat4 "
     "morva_ModelViewProjectionMatrix;\nvoid main()\n{\n  gl_Position = morva_ModelViewProjectionMatrix * "
     "morva_Position;\n  Vertex_UV = morva_TexCoord0;\n}",
-    "#version 150\nuniform sampler2D tex0;\nin vec4 Vertex_UV;\nout vec4 Out_Color;\nvoid main()\n{\n  vec2 "
-    "uv = "
-    "Vertex_UV.xy; \n  uv.y *= -1.0; \n  Out_Color = texture(tex0, uv); \n}",
+    "#version 150\nuniform sampler2D tex0;\nuniform float rows_bottom_up;\nin vec4 Vertex_UV;\nout vec4 "
+    "Out_Color;\nvoid main()\n{\n  vec2 uv = Vertex_UV.xy; \n  uv.y = mix(uv.y, 1.0 - uv.y, rows_bottom_up); "
+    "\n  Out_Color = texture(tex0, uv); \n}",
 };
 
 constexpr BuiltinProgramMessages kMessages = {
@@ -135,6 +141,10 @@ void Hud::render(Renderer* renderer, Texture* texture, int x, int y, int width, 
 
     int saved[4] = {0, 0, 0, 0};
     renderer->get_viewport(&saved[0], &saved[1], &saved[2], &saved[3]);
+    // The overlay changes culling, depth testing, blending and scissoring
+    // for its quad; the host finds its own states again afterwards.
+    RendererDrawStates host;
+    const bool host_known = renderer->get_draw_states(&host) != 0;
     renderer->rasterizer_set_cull_state(false);
     renderer->rasterizer_set_cull_face(RENDERER_POLYGON_FACE_BACK);
     renderer->rasterizer_set_polygon_mode(RENDERER_POLYGON_FACE_FRONT_AND_BACK, RENDERER_POLYGON_MODE_FILL);
@@ -150,6 +160,9 @@ void Hud::render(Renderer* renderer, Texture* texture, int x, int y, int width, 
         m_camera->set_viewport(x, y, width, height);
         m_camera->bind(renderer, true, true, true, true, false);
         m_program->bind(renderer);
+        const TextureData* data = texture->get_data_ptr();
+        const bool drawn = data && !data->owns_texture_object;
+        m_program->set_uniform_1f(renderer, "rows_bottom_up", drawn ? 1.0f : 0.0f);
         texture->bind(renderer, 0);
         m_quad->render(renderer, nullptr);
         texture->unbind(renderer, 0);
@@ -157,8 +170,12 @@ void Hud::render(Renderer* renderer, Texture* texture, int x, int y, int width, 
         renderer->set_scissor_state(false);
     }
 
-    renderer->set_blend_state(false);
-    renderer->set_depth_test_state(true);
+    if (host_known) {
+        renderer->set_draw_states(host);
+    } else {
+        renderer->set_blend_state(false);
+        renderer->set_depth_test_state(true);
+    }
     renderer->set_viewport(saved[0], saved[1], saved[2], saved[3]);
 }
 

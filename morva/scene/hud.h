@@ -30,7 +30,9 @@ public:
     // The HUD's own texture; nothing without one.
     void render(Renderer* renderer, int x, int y, int width, int height, bool blend,
                 RENDERER_BLEND_FACTOR src, RENDERER_BLEND_FACTOR dst);
-    // Nothing, and no state touched, for a null renderer or texture.
+    // Nothing, and no state touched, for a null renderer or texture. The
+    // host's culling, depth test, depth writes, blending, scissor test and
+    // viewport are as they were afterwards.
     void render(Renderer* renderer, Texture* texture, int x, int y, int width, int height, bool blend,
                 RENDERER_BLEND_FACTOR src, RENDERER_BLEND_FACTOR dst);
     void cleanup(Renderer* renderer);

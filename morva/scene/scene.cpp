@@ -2,6 +2,7 @@
 #include <morva/scene/scene.h>
 
 #include <morva/core/global_id.h>
+#include <morva/scene/internal/live_scenes.h>
 #include <morva/scene/object.h>
 
 #include <string>
@@ -14,10 +15,11 @@ struct Scene::SceneData {
     Object* root = new Object;
 };
 
-Scene::Scene() : m_data(new SceneData) {}
+Scene::Scene() : m_data(new SceneData) { live_scene_born(this, m_data->id); }
 
 Scene::~Scene()
 {
+    live_scene_gone(this);
     if (m_data->root) {
         m_data->root->release(nullptr, nullptr);
     }

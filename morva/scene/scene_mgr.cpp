@@ -140,11 +140,24 @@ int SceneMgr::release_scene_node(Renderer* renderer, Node* node)
     if (!node) {
         return 0;
     }
+    Resource* resource = dynamic_cast<Resource*>(node);
+    // A node someone else still holds (another parent, a host's add_ref)
+    // survives the scene and keeps its contents: the scene gives up its one
+    // reference and leaves the subtree alone.
+    if (!resource && node->get_ref() > 1) {
+        node->_release(renderer);
+        return 1;
+    }
     for (unsigned long i = 0; i < node->get_num_children(); ++i) {
-        release_scene_node(renderer, node->get_child(i));
+        Node* child = node->get_child(i);
+        // The child may outlive this node (held elsewhere), so it must stop
+        // pointing at it before this node goes.
+        if (child && child->get_parent() == node) {
+            child->set_parent(nullptr);
+        }
+        release_scene_node(renderer, child);
     }
     node->clear_children_list();
-    Resource* resource = dynamic_cast<Resource*>(node);
     switch (resource ? node->get_type() : NODE_TYPE_NODE) {
     case NODE_TYPE_GPU_PROGRAM:
         return release_resource_node(GpuProgramMgr::get(), renderer, resource, false);

@@ -37,7 +37,9 @@ public:
     int cleanup_scene(Renderer* renderer, Scene* scene);
     // Depth first: the children, then the node itself. Programs, textures
     // and materials leave their managers; every node drops the reference
-    // its parent held.
+    // its parent held. A node still held elsewhere only drops that
+    // reference and keeps its children; children that outlive a destroyed
+    // node lose their parent link to it.
     int release_scene_node(Renderer* renderer, Node* node);
 
     struct SceneMgrData;

@@ -4,6 +4,7 @@
 #include <morva/renderer_opengl/renderer.h>
 #include <morva/scene/camera.h>
 #include <morva/scene/internal/frustum.h>
+#include <morva/scene/internal/live_scenes.h>
 #include <morva/scene/object.h>
 #include <morva/scene/scene.h>
 
@@ -23,6 +24,11 @@ int SceneRenderer::cleanup(Renderer*) { return 1; }
 
 int SceneRenderer::render_scene(Renderer* renderer, Scene* scene, Camera* camera, Node* node)
 {
+    // A scene killed since the host took its pointer must not be read, nor
+    // its tree reached through a start node taken from it.
+    if (scene && !live_scene_exists(scene)) {
+        return 0;
+    }
     Node* start = node ? node : (scene ? scene->get_root() : nullptr);
     if (!start) {
         return 1;

@@ -22,7 +22,8 @@ public:
     // of `node` (the scene's root when null) whose kind is exactly a plain
     // object: group objects carry what is drawn; meshes, models, lights and
     // the like placed directly under the node are skipped. 1, also when
-    // there is nothing to draw.
+    // there is nothing to draw; 0, with nothing drawn, for a scene that has
+    // been killed.
     virtual int render_scene(Renderer* renderer, Scene* scene, Camera* camera, Node* node);
 
     // Frustum culling, off by default. When on, render_scene skips each

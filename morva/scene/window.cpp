@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include <morva/scene/window.h>
 
+#include <morva/core/internal/log_line.h>
 #include <morva/scene/camera.h>
+#include <morva/scene/internal/live_scenes.h>
+#include <morva/scene/scene.h>
 #include <morva/scene/scene_renderer.h>
 #include <morva/scene/viewport.h>
 
@@ -17,6 +20,10 @@ struct Window::WindowData {
     Scene* scene = nullptr;
     SceneRenderer* scene_renderer = nullptr;
     bool frustum_culling = false;
+    // The id the scene had when it was set: a later scene at the same
+    // address is not the one the host gave.
+    int scene_id = -1;
+    bool told_scene_gone = false;
 };
 
 Window::Window() : m_data(new WindowData) {}
@@ -45,9 +52,18 @@ void Window::set_start_node(Node* node) { m_data->start_node = node; }
 
 Node* Window::get_start_node() const { return m_data->start_node; }
 
-void Window::set_scene(Scene* scene) { m_data->scene = scene; }
+void Window::set_scene(Scene* scene)
+{
+    m_data->scene = scene;
+    m_data->scene_id = live_scene_exists(scene) ? scene->get_id() : -1;
+    m_data->told_scene_gone = false;
+}
 
-Scene* Window::get_scene() const { return m_data->scene; }
+Scene* Window::get_scene() const
+{
+    WindowData& d = *m_data;
+    return live_scene_exists(d.scene, d.scene_id) ? d.scene : nullptr;
+}
 
 void Window::set_scene_renderer(SceneRenderer* scene_renderer) { m_data->scene_renderer = scene_renderer; }
 
@@ -57,6 +73,13 @@ int Window::render()
 {
     WindowData& d = *m_data;
     if (!d.renderer || !d.camera || !d.scene_renderer) {
+        return 0;
+    }
+    if (d.scene && !live_scene_exists(d.scene, d.scene_id)) {
+        if (!d.told_scene_gone) {
+            log_line(LOG_LEVEL_ERROR, "morva::Window", "the layer's scene no longer exists; nothing drawn.");
+            d.told_scene_gone = true;
+        }
         return 0;
     }
     d.camera->set_viewport(d.viewport);

@@ -33,6 +33,7 @@ public:
     void set_start_node(Node* node);
     Node* get_start_node() const;
     void set_scene(Scene* scene);
+    // Null once the scene has been killed.
     Scene* get_scene() const;
     void set_scene_renderer(SceneRenderer* scene_renderer);
     SceneRenderer* get_scene_renderer() const;
@@ -44,7 +45,8 @@ public:
 
     // Gives the camera the window's viewport and draws the scene (from the
     // start node, or the root) through the scene renderer. 0 without a
-    // renderer, camera or scene renderer.
+    // renderer, camera or scene renderer, and 0 with nothing drawn once the
+    // scene has been killed (logged once).
     int render();
 
     struct WindowData;

@@ -166,10 +166,21 @@ void Skybox::_render(Renderer* renderer)
         }
         render_apply_automatic_uniforms(renderer, active, get_use_fixed_mvp_matrices_state());
         m_data->cubemap->bind(renderer, 0);
-        // The background hides nothing drawn after it.
-        renderer->set_depth_buffer_writing_state(false);
-        render_geometry(renderer);
-        renderer->set_depth_buffer_writing_state(true);
+        // The background hides nothing drawn after it, and shows whatever
+        // the host culls (its quad faces away); the host's states come back.
+        RendererDrawStates host;
+        if (renderer->get_draw_states(&host)) {
+            RendererDrawStates own = host;
+            own.cull = false;
+            own.depth_write = false;
+            renderer->set_draw_states(own);
+            render_geometry(renderer);
+            renderer->set_draw_states(host);
+        } else {
+            renderer->set_depth_buffer_writing_state(false);
+            render_geometry(renderer);
+            renderer->set_depth_buffer_writing_state(true);
+        }
         m_data->cubemap->unbind(renderer, 0);
         if (program) {
             program->unbind(renderer);

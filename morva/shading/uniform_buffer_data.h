@@ -25,6 +25,9 @@ public:
     int block_size = 0;
     unsigned int block_index = 0;
     char block_name[kNameSize] = {};
+    // Set by a bind, cleared by an unbind or kill: a note for the host. The
+    // renderer decides what to bind from the driver's bindings, which other
+    // buffers move too.
     bool bound = false;
     void* mapped = nullptr;
     // Bytes reachable through `mapped`: the block for a whole-buffer map,

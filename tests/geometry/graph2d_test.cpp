@@ -6,11 +6,30 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The AddressSanitizer runtime's own count (GCC ships no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 using namespace morva;
 
 namespace {
 
 vec4 point(Curve* c, size_t i) { return c->get_polyline_data()->vertices[i].position; }
+
+// Bytes the process holds on the heap now, large blocks (mapped on their
+// own) included.
+size_t heap_in_use()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
 
 } // namespace
 
@@ -91,4 +110,56 @@ TEST(Graph2d, ViewportModeCentresPixelCoordinates)
     graph.enable_viewport(false);
     graph.set_viewport(0, 0, 800, 600);
     EXPECT_FLOAT_EQ(point(curve, 0).x, 350.0f);
+}
+
+TEST(Graph2d, EndlessStreamKeepsOnlyWhatTheCurveCanShow)
+{
+    Graph2d graph;
+    graph.enable_viewport(false);
+    graph.set_x_axis_positions(vec4(0, 5, 0, 1), vec4(100, 5, 0, 1));
+    Curve* curve = graph.create_curve(100);
+    ASSERT_NE(curve, nullptr);
+    const size_t before = heap_in_use();
+    constexpr int kStreamed = 1000000; // 16 MB if every scalar were kept
+    for (int k = 0; k < kStreamed; ++k) {
+        ASSERT_EQ(graph.add_curve_scalar(0, static_cast<float>(k % 1000)), 1);
+    }
+    const size_t after = heap_in_use();
+    EXPECT_LT(after > before ? after - before : 0, 64u * 1024u);
+
+    ASSERT_EQ(graph.sync_curve_scalars(0), 1);
+    EXPECT_EQ(graph.curve_get_diff_points(0), static_cast<size_t>(kStreamed - 100));
+    for (size_t i = 0; i < 100; ++i) {
+        EXPECT_FLOAT_EQ(point(curve, i).y, static_cast<float>((kStreamed - 100 + i) % 1000) + 5.0f) << i;
+    }
+    // Streaming goes on across a trim: still the newest, still counted.
+    for (int k = 0; k < 30; ++k) {
+        graph.add_curve_scalar(0, 2000.0f + static_cast<float>(k));
+    }
+    ASSERT_EQ(graph.sync_curve_scalars(0), 1);
+    EXPECT_EQ(graph.curve_get_diff_points(0), static_cast<size_t>(kStreamed + 30 - 100));
+    EXPECT_FLOAT_EQ(point(curve, 99).y, 2029.0f + 5.0f);
+    EXPECT_FLOAT_EQ(point(curve, 70).y, 2000.0f + 5.0f);
+    EXPECT_FLOAT_EQ(point(curve, 69).y, 999.0f + 5.0f);
+}
+
+TEST(Graph2d, ViewportChangeKeepsStreamedPoints)
+{
+    Graph2d graph;
+    graph.set_viewport(0, 0, 200, 100);
+    graph.set_x_axis_positions(vec4(0, 10, 0, 1), vec4(40, 10, 0, 1));
+    Curve* curve = graph.create_curve(4);
+    ASSERT_NE(curve, nullptr);
+    for (float v : {1.0f, 2.0f, 3.0f}) {
+        graph.add_curve_scalar(0, v);
+    }
+    ASSERT_EQ(graph.sync_curve_scalars(0), 1);
+    EXPECT_FLOAT_EQ(point(curve, 2).x, 20.0f - 100.0f);
+    EXPECT_FLOAT_EQ(point(curve, 2).y, 13.0f - 50.0f);
+
+    graph.set_viewport(0, 0, 800, 600);
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_FLOAT_EQ(point(curve, k).x, 10.0f * static_cast<float>(k) - 400.0f) << k;
+        EXPECT_FLOAT_EQ(point(curve, k).y, 11.0f + static_cast<float>(k) - 300.0f) << k;
+    }
 }

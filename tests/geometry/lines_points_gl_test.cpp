@@ -16,6 +16,7 @@
 #include <GL/gl.h>
 
 #include <cstring>
+#include <vector>
 
 using namespace morva;
 using namespace morva_test;
@@ -276,30 +277,46 @@ void main()
         renderer(), compute_text, std::strlen(compute_text), "pool_compute");
     ASSERT_NE(compute, nullptr);
     ASSERT_TRUE(compute->is_valid()) << compute->get_shader_error_messages();
-    // Four black points at the origin on the CPU side; the compute program
-    // spreads them along row 32 in red, in the buffer only.
-    VertexPool pool;
-    ASSERT_EQ(pool.init_pool(4, false), 1);
-    for (size_t i = 0; i < 4; ++i) {
-        pool.set_vertex_color(i, 0, 0, 0, 1);
+    auto is_buffer = gl_proc_as<PFNGLISBUFFERPROC>("glIsBuffer");
+    // A pool may be drawn (and so get its vertex buffer) before its storage
+    // buffer is made, and may be made a storage buffer more than once.
+    for (bool drawn_first : {false, true}) {
+        SCOPED_TRACE(drawn_first ? "drawn before" : "fresh pool");
+        // Four black points at the origin on the CPU side; the compute
+        // program spreads them along row 32 in red, in the buffer only.
+        VertexPool pool;
+        ASSERT_EQ(pool.init_pool(4, false), 1);
+        for (size_t i = 0; i < 4; ++i) {
+            pool.set_vertex_color(i, 0, 0, 0, 1);
+        }
+        std::vector<unsigned int> earlier;
+        if (drawn_first) {
+            draw(pool);
+            earlier.push_back(pool.get_vertex_pool_data()->buffer_id);
+            ASSERT_TRUE(pool.shader_storage_init(renderer(), BUFFER_OBJECT_USAGE_DYNAMIC_DRAW));
+            earlier.push_back(pool.get_vertex_pool_data()->buffer_id);
+        }
+        ASSERT_TRUE(pool.shader_storage_init(renderer(), BUFFER_OBJECT_USAGE_DYNAMIC_DRAW));
+        for (unsigned int name : earlier) {
+            EXPECT_FALSE(is_buffer(name)) << "buffer " << name << " was left behind";
+        }
+        pool.shader_storage_buffer_bind_base(renderer(), 3);
+        compute->bind(renderer());
+        ASSERT_TRUE(compute->run_compute(renderer(), 1, 1, 1));
+        compute->unbind(renderer());
+        pool.shader_storage_buffer_unbind(renderer());
+        pool.apply_memory_barriers(renderer());
+        draw(pool);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_TRUE(pixel_near(read_pixel(8 + 16 * i, 32), kRed, 2)) << i;
+        }
+        EXPECT_TRUE(pixel_near(read_pixel(0, 0), kBlack, 0));
+        // Nothing came back through the CPU copy.
+        EXPECT_TRUE(pixel_near(read_pixel(16, 32), kBlack, 0));
+        EXPECT_EQ(pool.get_vertex_position(2).x, 0.0f);
+        EXPECT_EQ(pool.shader_storage_cleanup(renderer()), 1);
+        pool.cleanup(renderer(), nullptr);
     }
-    ASSERT_TRUE(pool.shader_storage_init(renderer(), BUFFER_OBJECT_USAGE_DYNAMIC_DRAW));
-    pool.shader_storage_buffer_bind_base(renderer(), 3);
-    compute->bind(renderer());
-    ASSERT_TRUE(compute->run_compute(renderer(), 1, 1, 1));
-    compute->unbind(renderer());
-    pool.shader_storage_buffer_unbind(renderer());
-    pool.apply_memory_barriers(renderer());
-    draw(pool);
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_TRUE(pixel_near(read_pixel(8 + 16 * i, 32), kRed, 2)) << i;
-    }
-    EXPECT_TRUE(pixel_near(read_pixel(0, 0), kBlack, 0));
-    // Nothing came back through the CPU copy.
-    EXPECT_TRUE(pixel_near(read_pixel(16, 32), kBlack, 0));
-    EXPECT_EQ(pool.get_vertex_position(2).x, 0.0f);
-    EXPECT_EQ(pool.shader_storage_cleanup(renderer()), 1);
-    pool.cleanup(renderer(), nullptr);
 }
 
 MORVA_INSTANTIATE_GL_PROFILES(LinesAndPoints);

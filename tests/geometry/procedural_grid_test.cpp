@@ -299,12 +299,44 @@ TEST(GridShapes, EveryVertexLayoutGetsTheSameGeometry)
 
 TEST(GridShapes, CountsBeyondThirtyTwoBitIndicesAreRefusedWithoutAllocating)
 {
-    LogCapture log;
-    MeshPlane plane;
-    plane.set_build_params(10.0f, 10.0f, 70000, 70000);
-    EXPECT_EQ(plane.build(nullptr), 0);
-    EXPECT_EQ(plane.get_num_vertices(nullptr), 0u);
-    EXPECT_TRUE(log.contains("more than 32-bit indices can reach"));
+    // Whichever hook the shape builds through, the refusal is the result.
+    struct Case {
+        const char* name;
+        std::function<Mesh*()> make;
+    };
+    const Case cases[] = {
+        {"plane",
+         [] {
+             auto* m = new MeshPlane;
+             m->set_build_params(10.0f, 10.0f, 70000, 70000);
+             return m;
+         }},
+        {"sphere",
+         [] {
+             auto* m = new MeshSphere;
+             m->set_build_params(4.0f, 70000, 70000);
+             return m;
+         }},
+        {"torus",
+         [] {
+             auto* m = new MeshTorus;
+             m->set_build_params(5.0f, 2.0f, 70000);
+             return m;
+         }},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        MeshPtr mesh(hold(c.make()));
+        EXPECT_EQ(mesh->build(nullptr), 0) << c.name;
+        EXPECT_EQ(mesh->get_num_vertices(nullptr), 0u) << c.name;
+        EXPECT_TRUE(log.contains("more than 32-bit indices can reach")) << c.name;
+    }
+    // A good build afterwards succeeds again.
+    MeshSphere sphere;
+    sphere.set_build_params(4.0f, 70000, 70000);
+    EXPECT_EQ(sphere.build(nullptr), 0);
+    sphere.set_build_params(4.0f, 8, 4);
+    EXPECT_EQ(sphere.build(nullptr), 1);
 }
 
 } // namespace

@@ -99,6 +99,43 @@ TEST_F(RayTriangle, NullDistanceIsAllowed)
     EXPECT_FALSE(Math::ray_triangle_intersection(vec4(5, 5, 5, 1), vec4(0, 0, -1, 0), p0, p1, p2, nullptr));
 }
 
+// Two triangles sharing the diagonal of a quad that sits off the origin,
+// tilted, with corners that are not round in binary: every ray aimed at a
+// point of the diagonal must hit one of them (or both), never neither,
+// whichever corner each triangle starts from.
+TEST(RayTriangleEdges, SharedEdgeLeavesNoCrack)
+{
+    const vec4 a(10.3f, -7.1f, 2.5f, 1), b(13.7f, -6.9f, 2.9f, 1), c(13.1f, -3.3f, 3.7f, 1),
+        d(10.1f, -3.7f, 3.1f, 1);
+    struct Split {
+        const char* name;
+        vec4 first[3];
+        vec4 second[3];
+    };
+    const Split splits[] = {{"abc + cda", {a, b, c}, {c, d, a}},
+                            {"bca + dac", {b, c, a}, {d, a, c}},
+                            {"abc + acd", {a, b, c}, {a, c, d}}};
+    auto unit = [] { return static_cast<float>(std::rand()) / static_cast<float>(RAND_MAX); };
+    constexpr int kRays = 200000;
+    for (const Split& split : splits) {
+        std::srand(28);
+        int missed = 0;
+        for (int i = 0; i < kRays; ++i) {
+            const float s = 0.05f + 0.9f * unit();
+            const vec4 on_edge(a.x + s * (c.x - a.x), a.y + s * (c.y - a.y), a.z + s * (c.z - a.z), 1);
+            const vec4 origin(on_edge.x + 4 * unit() - 2, on_edge.y + 4 * unit() - 2, on_edge.z + 3 + unit(),
+                              1);
+            const vec4 dir(on_edge.x - origin.x, on_edge.y - origin.y, on_edge.z - origin.z, 0);
+            const vec4* f = split.first;
+            const vec4* g = split.second;
+            const bool first = Math::ray_triangle_intersection(origin, dir, f[0], f[1], f[2], nullptr);
+            const bool second = Math::ray_triangle_intersection(origin, dir, g[0], g[1], g[2], nullptr);
+            missed += !first && !second;
+        }
+        EXPECT_EQ(missed, 0) << split.name << ": of " << kRays << " rays through the shared edge";
+    }
+}
+
 TEST(RaySphere, TestsTheWholeLine)
 {
     struct Case {

@@ -426,6 +426,61 @@ TEST_F(UniformBufferTest, RangeMapBoundsTheFrontEndsWrites)
     glGetError();
 }
 
+// Two blocks' records over one program, bound and mapped in turns: each
+// record's data must land in its own buffer and each must end up where the
+// caller last put it, whatever the other record did in between.
+TEST_F(UniformBufferTest, EachRecordWritesAndBindsItsOwnBufferWhenTwoTakeTurns)
+{
+    GpuProgram* program = tint_program();
+    ASSERT_TRUE(program->is_valid()) << program->get_shader_error_messages();
+    ASSERT_TRUE(program->bind(renderer())) << "links the program";
+    const unsigned int program_id = program->get_data_ptr()->program_id;
+    UniformBufferData a;
+    UniformBufferData b;
+    a.set_block_name("Tint");
+    b.set_block_name("Tint");
+    a.binding_point = 2;
+    b.binding_point = 5;
+    ASSERT_EQ(renderer()->uniform_buffer_initialize(&b, program_id), 1);
+    ASSERT_EQ(renderer()->uniform_buffer_initialize(&a, program_id), 1) << "the block reads point 2";
+    auto write = [this](UniformBufferData* ub, GLuint word) {
+        auto* words = static_cast<GLuint*>(renderer()->uniform_buffer_map(ub));
+        ASSERT_NE(words, nullptr);
+        words[0] = word;
+        renderer()->uniform_buffer_unmap(ub);
+    };
+    write(&a, 0xA1);
+    write(&b, 0xB1);
+    write(&a, 0xA2);
+    EXPECT_EQ(buffer_words(GL_UNIFORM_BUFFER, a.buffer_id, 1)[0], 0xA2u);
+    EXPECT_EQ(buffer_words(GL_UNIFORM_BUFFER, b.buffer_id, 1)[0], 0xB1u);
+
+    // Unbinding takes A off its point; mapping binds only the target, so
+    // the binding-point bind that follows must still be made.
+    auto point_binding = [](GLuint point) {
+        GLint name = -1;
+        gl_proc_as<PFNGLGETINTEGERI_VPROC>("glGetIntegeri_v")(GL_UNIFORM_BUFFER_BINDING, point, &name);
+        return static_cast<GLuint>(name);
+    };
+    renderer()->uniform_buffer_unbind(&a);
+    EXPECT_EQ(point_binding(2), 0u);
+    auto* tint = static_cast<float*>(renderer()->uniform_buffer_map(&a));
+    ASSERT_NE(tint, nullptr);
+    const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    std::memcpy(tint, green, sizeof(green));
+    renderer()->uniform_buffer_unmap(&a);
+    renderer()->uniform_buffer_bind_base(&a);
+    EXPECT_EQ(point_binding(2), a.buffer_id);
+    EXPECT_EQ(point_binding(5), b.buffer_id);
+    renderer()->clear_color_depth_buffers(0, 0, 0, 1, 1);
+    draw_cover();
+    EXPECT_TRUE(pixel_near(read_pixel(10, 10), {0, 255, 0, 255}, 2));
+
+    renderer()->uniform_buffer_unbind(&b);
+    EXPECT_EQ(renderer()->uniform_buffer_kill(&a), 1);
+    EXPECT_EQ(renderer()->uniform_buffer_kill(&b), 1);
+}
+
 // A renderer whose context never started: every buffer operation fails
 // without calling into OpenGL.
 class StoppedRendererBufferTest : public GlUnstartedTest {};

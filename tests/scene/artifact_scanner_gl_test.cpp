@@ -147,15 +147,42 @@ TEST_F(ArtifactScannerGl, CaptureOfAnotherSizeBecomesTheNewReference)
 {
     draw_frame();
     ASSERT_EQ(scanner->run(renderer(), false), 1);
-    // The colour buffer is read at the viewport's size.
-    renderer()->set_viewport(0, 0, 32, 16);
-    draw_frame_with_pixel(3, 3);
+    // From the 64 x 64 window to a 32 x 16 target.
+    RenderTarget* target = renderer()->create_render_target();
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(target->create_target(32, 16, PIXEL_FORMAT_RGBA_U8, false, false, true, 0));
+    target->clear_color_buffer(0, 0.2f, 0.4f, 0.6f, 1.0f);
+    scanner->set_render_target(target);
     ASSERT_EQ(scanner->run(renderer(), false), 1);
     EXPECT_EQ(scanner->get_number_of_artifacts(), 0);
-    draw_frame();
+    ASSERT_EQ(target->activate(), 1);
+    glViewport(0, 0, 32, 16);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(3, 3, 1, 1);
+    renderer()->clear_color_buffer(1.0f, 0.0f, 0.0f, 1.0f);
+    glDisable(GL_SCISSOR_TEST);
+    target->deactivate();
     ASSERT_EQ(scanner->run(renderer(), false), 1);
     EXPECT_EQ(scanner->get_number_of_artifacts(), 1);
     EXPECT_EQ(scanner->get_total_number_of_artifacts(), 1);
+    renderer()->set_viewport(0, 0, 64, 64);
+}
+
+TEST_F(ArtifactScannerGl, ComparesTheWholeFrameWhateverTheViewport)
+{
+    draw_frame();
+    ASSERT_EQ(scanner->run(renderer(), false), 1);
+    // A helper drawing into a corner leaves a small viewport behind; the
+    // next frame differs everywhere.
+    renderer()->set_viewport(0, 0, 16, 16);
+    renderer()->clear_color_buffer(1.0f, 1.0f, 1.0f, 1.0f);
+    ASSERT_EQ(scanner->run(renderer(), false), 1);
+    EXPECT_EQ(scanner->get_number_of_artifacts(), 64 * 64);
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 16) << "the host's viewport is put back";
+    EXPECT_EQ(viewport[3], 16);
+    renderer()->set_viewport(0, 0, 64, 64);
 }
 
 TEST_F(ArtifactScannerGl, ReadsTheRenderTargetWhenGiven)

@@ -139,6 +139,25 @@ TEST(CameraView, ViewMatrixMatchesTheLookAtBuilder)
     EXPECT_LT(t.z, 0.0f);
 }
 
+TEST(CameraView, ViewParamsBuildWithTheirOwnUpVector)
+{
+    // Looking down with up +z first, then along +x with up +y: the second
+    // view must be what the look-at builder makes, not rolled by the old up.
+    Camera c;
+    const vec4 eye(0.0f, 0.0f, 0.0f, 1.0f);
+    c.set_view_params(eye, vec4(0.0f, -1.0f, 0.0f, 1.0f), vec4(0.0f, 0.0f, 1.0f, 0.0f), true);
+    const vec4 target(1.0f, 0.0f, 0.0f, 1.0f);
+    const vec4 up(0.0f, 1.0f, 0.0f, 0.0f);
+    c.set_view_params(eye, target, up, true);
+    mat4 expected;
+    expected.buildRHUVNCameraMatrix(eye, target, up);
+    EXPECT_TRUE(mat_near(c.get_view_matrix(), expected, 1e-4f));
+    // World up stays up on screen.
+    const vec4 above = c.get_view_matrix() * vec4(1.0f, 1.0f, 0.0f, 1.0f);
+    EXPECT_NEAR(above.x, 0.0f, 1e-4f);
+    EXPECT_GT(above.y, 0.5f);
+}
+
 struct LookAtCase {
     const char* name;
     vec4 position;

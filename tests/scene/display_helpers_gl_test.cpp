@@ -3,6 +3,7 @@
 
 #include "objects_gl_support.h"
 #include "support/gl_fixture.h"
+#include "support/temp_dir.h"
 
 #include <morva/geometry/mesh_plane.h>
 #include <morva/scene/camera.h>
@@ -14,7 +15,13 @@
 #include <morva/shading/image_codec_stb.h>
 #include <morva/shading/texture_mgr.h>
 
+#include <morva/renderer_opengl/render_target.h>
+
 #include <GL/gl.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
 
 using namespace morva;
 using namespace morva_test;
@@ -45,6 +52,45 @@ bool colour_near(int x, int y, const Rgba& expected, int radius = 1)
         }
     }
     return false;
+}
+
+// A 4 x 4 BMP whose quadrants are, as seen, red (top left), green (top
+// right), blue (bottom left) and white (bottom right).
+bool write_quadrant_bmp(const std::string& path)
+{
+    const int size = 4;
+    const int row_bytes = size * 3; // already a multiple of 4
+    const int image_bytes = row_bytes * size;
+    unsigned char header[54] = {'B', 'M'};
+    auto put32 = [&header](int at, unsigned value) {
+        for (int i = 0; i < 4; ++i) {
+            header[at + i] = static_cast<unsigned char>(value >> (8 * i));
+        }
+    };
+    put32(2, 54 + image_bytes);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, size);
+    put32(22, size); // positive: rows bottom-up
+    header[26] = 1;
+    header[28] = 24;
+    put32(34, image_bytes);
+    std::vector<unsigned char> pixels;
+    for (int row = 0; row < size; ++row) { // bottom row first
+        const bool top = row >= size / 2;
+        for (int column = 0; column < size; ++column) {
+            const bool left = column < size / 2;
+            const Rgba c = top ? (left ? kRed : kGreen) : (left ? kBlue : Rgba{255, 255, 255, 255});
+            pixels.insert(pixels.end(), {c.b, c.g, c.r});
+        }
+    }
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        return false;
+    }
+    const bool ok = std::fwrite(header, 1, sizeof(header), f) == sizeof(header) &&
+                    std::fwrite(pixels.data(), 1, pixels.size(), f) == pixels.size();
+    return std::fclose(f) == 0 && ok;
 }
 
 class DisplayHelpers : public GlProfileTest {
@@ -241,9 +287,9 @@ TEST_P(DisplayHelpers, HudDrawsTheTextureInItsRectangleOnly)
     EXPECT_TRUE(pixel_near(read_pixel(48, 10), kBlack, 0));
     EXPECT_TRUE(pixel_near(read_pixel(30, 7), kBlack, 0));
     EXPECT_TRUE(pixel_near(read_pixel(30, 24), kBlack, 0));
-    // Depth testing on, blending off, the viewport as it was.
-    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
-    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    // The host's states and viewport as they were.
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
     EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
@@ -257,8 +303,68 @@ TEST_P(DisplayHelpers, HudDrawsTheTextureInItsRectangleOnly)
                RENDERER_BLEND_FACTOR_ONE);
     renderer()->finish_pipeline();
     EXPECT_TRUE(pixel_near(read_pixel(10, 10), Rgba{255, 255, 0, 255}, 2));
-    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    renderer()->set_blend_state(false);
+    renderer()->set_depth_test_state(true);
     hud.cleanup(renderer());
+}
+
+// A picture file (rows top-down) and a render target's texture (rows
+// bottom-up, clamped at its edges) both come out the right way up, over
+// host states the HUD must put back: culling on, depth testing off.
+TEST_P(DisplayHelpers, HudShowsFilesAndRenderTargetsUprightAndRestoresTheHostStates)
+{
+    TextureMgr::get()->register_image_codec_plugin(new ImageCodecStb);
+    TempDir dir;
+    ASSERT_TRUE(write_quadrant_bmp(dir.file("quadrants.bmp")));
+    aux::Hud hud;
+    ASSERT_EQ(hud.init_texture(renderer(), dir.file("quadrants.bmp").c_str()), 1);
+    clear();
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT);
+    renderer()->set_depth_test_state(false);
+    hud.render(renderer(), 0, 0, kSize, kSize, false, RENDERER_BLEND_FACTOR_ONE, RENDERER_BLEND_FACTOR_ZERO);
+    renderer()->finish_pipeline();
+    EXPECT_TRUE(pixel_near(read_pixel(16, 48), kRed, 2)) << read_pixel(16, 48);
+    EXPECT_TRUE(pixel_near(read_pixel(48, 48), kGreen, 2)) << read_pixel(48, 48);
+    EXPECT_TRUE(pixel_near(read_pixel(16, 16), kBlue, 2)) << read_pixel(16, 16);
+    EXPECT_TRUE(pixel_near(read_pixel(48, 16), Rgba{255, 255, 255, 255}, 2)) << read_pixel(48, 16);
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    GLint face = 0;
+    glGetIntegerv(GL_CULL_FACE_MODE, &face);
+    EXPECT_EQ(face, GL_FRONT);
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+
+    // A target drawn red above green, sampled clamped to its edges.
+    RenderTarget* target = renderer()->create_render_target();
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(target->create_target(8, 8, PIXEL_FORMAT_RGBA_U8, false, false, true, 0));
+    ASSERT_EQ(target->activate(), 1);
+    glViewport(0, 0, 8, 8);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 8, 4);
+    renderer()->clear_color_buffer(0.0f, 1.0f, 0.0f, 1.0f);
+    glScissor(0, 4, 8, 4);
+    renderer()->clear_color_buffer(1.0f, 0.0f, 0.0f, 1.0f);
+    glDisable(GL_SCISSOR_TEST);
+    target->deactivate();
+    Texture* drawn = TextureMgr::get()->create_color_texture_from_render_target(target, 0);
+    ASSERT_NE(drawn, nullptr);
+    drawn->set_addressing_mode(renderer(), SAMPLER_ADDRESSING_CLAMP);
+    clear();
+    glDisable(GL_CULL_FACE);
+    renderer()->set_depth_test_state(true);
+    hud.render(renderer(), drawn, 0, 0, kSize, kSize, false, RENDERER_BLEND_FACTOR_ONE,
+               RENDERER_BLEND_FACTOR_ZERO);
+    renderer()->finish_pipeline();
+    EXPECT_TRUE(pixel_near(read_pixel(32, 56), kRed, 2)) << read_pixel(32, 56);
+    EXPECT_TRUE(pixel_near(read_pixel(32, 8), kGreen, 2)) << read_pixel(32, 8);
+    EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    glCullFace(GL_BACK);
+    hud.cleanup(renderer());
+    renderer()->kill_all_render_targets();
+    TextureMgr::get()->stop(renderer());
 }
 
 TEST_P(DisplayHelpers, HudWithoutTextureTouchesNothing)

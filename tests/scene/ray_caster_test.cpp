@@ -287,6 +287,22 @@ TEST_F(RayCasterMesh, StopAtFirstHitTakesTheFirstFaceInOrder)
     EXPECT_LT(first.face_index, nearest.face_index);
 }
 
+TEST_F(RayCasterMesh, ScaledVerticesAreHitWhereTheyGrew)
+{
+    // The 2-unit box stretched to 8 units along x: its end at x = 3.5 lies
+    // far outside the sphere it had before.
+    box->scale_vertices_position(vec4(4.0f, 1.0f, 1.0f, 1.0f), nullptr);
+    Ray ray;
+    ray.origin = vec4(3.5f, 0.0f, 10.0f, 1.0f);
+    ray.direction = vec4(0.0f, 0.0f, -1.0f, 0.0f);
+    RayObjectIntersection result;
+    ASSERT_TRUE(caster.cast_ray_object(ray, box, result));
+    EXPECT_TRUE(vec3_near(result.hit_point, 3.5f, 0.0f, 1.0f));
+    // Still no hit past the stretched end.
+    ray.origin = vec4(4.2f, 0.0f, 10.0f, 1.0f);
+    EXPECT_FALSE(caster.cast_ray_object(ray, box, result));
+}
+
 TEST(RayCasterObjects, OnlyMeshesArePicked)
 {
     RayCaster caster;

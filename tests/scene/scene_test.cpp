@@ -189,6 +189,115 @@ TEST_F(SceneTest, WindowDrawsOnlyWithCameraAndSceneRenderer)
     EXPECT_TRUE(journal.drawn.empty());
 }
 
+TEST_F(SceneTest, SurvivorsOfAKillNoLongerPointAtTheDestroyedTree)
+{
+    Scene* scene = mgr()->create_scene();
+    // A node that is also another node's child, adopted by the scene last.
+    auto* other = new Object;
+    auto* box = new MeshProbe(&journal, "box");
+    other->add_child(box);
+    scene->add_node(box);
+    // A mesh the host holds inside a group only the scene holds.
+    auto* group = new ObjectProbe(&journal, "group");
+    auto* held = new MeshProbe(&journal, "held");
+    held->add_ref();
+    group->add_child(held);
+    scene->add_node(group);
+    ASSERT_EQ(box->get_parent(), scene->get_root());
+
+    ASSERT_TRUE(mgr()->kill_scene(nullptr, scene));
+    ASSERT_TRUE(has(journal.destroyed, "group"));
+    ASSERT_FALSE(has(journal.destroyed, "box"));
+    ASSERT_FALSE(has(journal.destroyed, "held"));
+    EXPECT_EQ(box->get_parent(), nullptr);
+    EXPECT_EQ(held->get_parent(), nullptr);
+    // Both read their parent chain; the sanitizer build sees any freed link.
+    EXPECT_EQ(box->get_absolute_transform().m[12], 0.0f);
+    EXPECT_EQ(held->get_absolute_transform().m[12], 0.0f);
+    EXPECT_EQ(box->get_ref(), 1);
+    EXPECT_EQ(held->get_ref(), 1);
+    other->release(nullptr, nullptr);
+    held->release(nullptr, nullptr);
+    EXPECT_TRUE(has(journal.destroyed, "box"));
+    EXPECT_TRUE(has(journal.destroyed, "held"));
+}
+
+TEST_F(SceneTest, GroupTheHostHoldsKeepsItsContentsThroughAKill)
+{
+    Scene* scene = mgr()->create_scene();
+    auto* group = new ObjectProbe(&journal, "group");
+    group->add_ref();
+    auto* leaf = new MeshProbe(&journal, "leaf");
+    auto* inner = new ObjectProbe(&journal, "inner");
+    auto* deep = new MeshProbe(&journal, "deep");
+    group->add_child(leaf);
+    group->add_child(inner);
+    inner->add_child(deep);
+    scene->add_node(group);
+
+    ASSERT_TRUE(mgr()->kill_scene(nullptr, scene));
+    EXPECT_TRUE(journal.destroyed.empty());
+    EXPECT_EQ(group->get_ref(), 1);
+    EXPECT_EQ(group->get_parent(), nullptr);
+    ASSERT_EQ(group->get_num_children(), 2u);
+    EXPECT_EQ(group->get_child(0), leaf);
+    EXPECT_EQ(group->get_child(1), inner);
+    ASSERT_EQ(inner->get_num_children(), 1u);
+    EXPECT_EQ(leaf->get_parent(), group);
+    EXPECT_EQ(deep->get_parent(), inner);
+
+    // Still drawable whole, and still freed whole by its last holder.
+    group->render(nullptr, nullptr);
+    EXPECT_EQ(journal.drawn, (std::vector<std::string>{"group", "leaf", "inner", "deep"}));
+    group->release(nullptr, nullptr);
+    EXPECT_EQ(journal.destroyed.size(), 4u);
+}
+
+// Records what the layer hands it; never reads the scene.
+class SceneRendererProbe : public SceneRenderer {
+public:
+    int render_scene(Renderer*, Scene* scene, Camera*, Node*) override
+    {
+        scenes.push_back(scene);
+        return 1;
+    }
+    std::vector<Scene*> scenes;
+};
+
+TEST_F(SceneTest, KilledSceneIsNeitherDrawnNorHandedOutByLayerOrSceneRenderer)
+{
+    Scene* scene = mgr()->create_scene();
+    scene->add_node(new ObjectProbe(&journal, "group"));
+    Renderer* renderer = reinterpret_cast<Renderer*>(&journal); // never dereferenced
+    Camera camera;
+    SceneRendererProbe probe;
+    Window window;
+    window.set_renderer(renderer);
+    window.set_camera(&camera);
+    window.set_scene_renderer(&probe);
+    window.set_scene(scene);
+    EXPECT_EQ(window.render(), 1);
+    EXPECT_EQ(window.get_scene(), scene);
+
+    ASSERT_TRUE(mgr()->kill_scene(nullptr, scene));
+    EXPECT_EQ(window.render(), 0);
+    EXPECT_EQ(window.get_scene(), nullptr);
+    EXPECT_EQ(probe.scenes.size(), 1u) << "the killed scene reached the scene renderer";
+
+    SceneRenderer scene_renderer;
+    EXPECT_EQ(scene_renderer.render_scene(nullptr, scene, nullptr, nullptr), 0);
+    journal.drawn.clear();
+
+    // Scenes made afterwards (possibly at the same address) are not the
+    // killed one for the layer, but a scene set afresh draws.
+    Scene* next = mgr()->create_scene();
+    EXPECT_EQ(window.render(), 0);
+    window.set_scene(next);
+    EXPECT_EQ(window.render(), 1);
+    EXPECT_EQ(probe.scenes.back(), next);
+    EXPECT_EQ(scene_renderer.render_scene(nullptr, next, nullptr, nullptr), 1);
+}
+
 TEST_F(SceneTest, ScenesCreatedKilledAndLookedUpFromFourThreads)
 {
     std::atomic<int> lookups{0};

@@ -215,6 +215,43 @@ TEST_P(SkyboxPixels, WritesNoDepth)
     EXPECT_EQ(depth, 1.0f);
 }
 
+TEST_P(SkyboxPixels, DrawsWhateverTheHostCullsAndLeavesItsStates)
+{
+    ASSERT_TRUE(load_faces());
+    struct Case {
+        const char* name;
+        bool cull;
+        GLenum face;
+        bool depth_write;
+    };
+    const Case cases[] = {{"back faces culled", true, GL_BACK, true},
+                          {"front faces culled", true, GL_FRONT, false},
+                          {"no culling", false, GL_BACK, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Set the host's own way, behind the renderer's back.
+        if (c.cull) {
+            glEnable(GL_CULL_FACE);
+        } else {
+            glDisable(GL_CULL_FACE);
+        }
+        glCullFace(c.face);
+        glDepthMask(c.depth_write ? GL_TRUE : GL_FALSE);
+        draw();
+        EXPECT_TRUE(all_pixels_near(read_pixels(8, 8, 48, 48), kFaceColours[kFaceNegativeZ], 2));
+        EXPECT_EQ(glIsEnabled(GL_CULL_FACE), c.cull ? GL_TRUE : GL_FALSE);
+        GLint face = 0;
+        glGetIntegerv(GL_CULL_FACE_MODE, &face);
+        EXPECT_EQ(static_cast<GLenum>(face), c.face);
+        GLboolean depth_write = GL_FALSE;
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &depth_write);
+        EXPECT_EQ(depth_write, c.depth_write ? GL_TRUE : GL_FALSE);
+    }
+    glDisable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glDepthMask(GL_TRUE);
+}
+
 TEST_P(SkyboxPixels, CleanupGivesBackTheCubeMapAndTheProgram)
 {
     ASSERT_TRUE(load_faces());

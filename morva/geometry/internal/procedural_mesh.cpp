@@ -13,6 +13,19 @@ constexpr uint64_t kMaxVertices = 0xFFFFFFFFull;
 
 } // namespace
 
+int build_and_walk(Mesh& mesh, Node* node)
+{
+    const int built = mesh._build();
+    Node* owner = node ? node : &mesh;
+    const unsigned long count = owner->get_num_children();
+    for (unsigned long i = 0; i < count; ++i) {
+        if (Node* child = owner->get_child(i)) {
+            child->build(nullptr);
+        }
+    }
+    return built == 1 ? 1 : 0;
+}
+
 bool allocate(Mesh& mesh, uint64_t vertices, uint64_t faces, bool quad_edges)
 {
     MeshData* data = mesh.get_mesh_data();

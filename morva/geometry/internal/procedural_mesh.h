@@ -27,6 +27,11 @@ template <class Generate> int build(Mesh& mesh, Generate generate)
     return mesh.Mesh::_build();
 }
 
+// The public build of a shape whose own hook is _build(): the hook on the
+// mesh, then the usual walk over the children of `node` (or the mesh's),
+// like Node::build, but the hook's failure is the result instead of 1.
+int build_and_walk(Mesh& mesh, Node* node);
+
 // Releases the mesh's previous geometry, then allocates the vertices, the
 // faces (16-bit indices up to 65535 vertices) and, for grid shapes, the
 // quad-edge indices: eight per pair of faces. Counts that do not fit 32-bit
