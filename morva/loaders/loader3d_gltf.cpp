@@ -5,7 +5,7 @@
 #include <morva/geometry/mesh.h>
 #include <morva/loaders/internal/gltf_accessor.h>
 #include <morva/loaders/internal/gltf_document.h>
-#include <morva/loaders/internal/mapped_file.h>
+#include <morva/loaders/internal/file_bytes.h>
 #include <morva/scene/model.h>
 #include <morva/shading/material.h>
 #include <morva/shading/material_mgr.h>
@@ -895,8 +895,14 @@ bool Loader3D_glTF::load_from_file(Model* model, const char* filename)
     if (!filename || !model)
         return false;
     const std::string path = model_path(filename);
-    MappedFile file;
-    if (!file.open(path.c_str()) || !looks_like_gltf(file.data(), file.size()))
+    // The generic load offers every file to every loader: the first bytes
+    // tell a glTF file (a JSON object or the binary magic) from others
+    // before the whole file is read.
+    FileBytes head;
+    if (!head.read_prefix(path.c_str(), 64) || !starts_like_gltf(head.data(), head.size()))
+        return false;
+    FileBytes file;
+    if (!file.read(path.c_str()) || !looks_like_gltf(file.data(), file.size()))
         return false;
     return load_from_memory(model, file.data(), file.size(), directory_of(path).c_str(), path.c_str());
 }

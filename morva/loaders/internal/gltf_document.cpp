@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <morva/loaders/internal/gltf_document.h>
 
-#include <morva/loaders/internal/mapped_file.h>
+#include <morva/loaders/internal/file_bytes.h>
 
 #include <nlohmann/json.hpp>
 
@@ -101,9 +101,9 @@ bool read_whole_file(std::vector<unsigned char>* out, std::string* err, const st
             *err += "file named twice: " + path + "\n";
         return false;
     }
-    MappedFile file;
+    FileBytes file;
     std::string why;
-    if (!file.open(real.c_str(), &why)) {
+    if (!file.read(real.c_str(), &why)) {
         files->refuse(path, why.c_str());
         return false;
     }
@@ -151,6 +151,23 @@ std::string real_directory(const std::string& dir)
 }
 
 } // namespace
+
+bool starts_like_gltf(const void* data, size_t size)
+{
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    if (!bytes)
+        return false;
+    if (size >= 4 && read_u32(bytes) == kGlbMagic)
+        return true;
+    const char* text = static_cast<const char*>(data);
+    size_t i = 0;
+    if (size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0)
+        i = 3;
+    while (i < size && is_space(text[i]))
+        ++i;
+    // A prefix of nothing but spaces may still open an object further on.
+    return i >= size || text[i] == '{';
+}
 
 bool looks_like_gltf(const void* data, size_t size)
 {

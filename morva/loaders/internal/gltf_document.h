@@ -14,6 +14,9 @@ namespace morva {
 // True for the bytes of a binary glTF (its magic) or of glTF JSON text (an
 // object that names its "asset"), whatever the file is called.
 bool looks_like_gltf(const void* data, size_t size);
+// Whether the first bytes of a file could begin a glTF file: the binary
+// magic, or a JSON object after an optional byte-order mark and spaces.
+bool starts_like_gltf(const void* data, size_t size);
 
 // How deep the arrays and objects of JSON text nest (strings skipped). The
 // JSON reader and the conversion of "extras" recurse once per level.
