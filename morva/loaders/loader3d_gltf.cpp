@@ -602,7 +602,10 @@ Mesh* build_primitive(Load& load, const tinygltf::Mesh& gmesh, const tinygltf::P
     if (uvs.present)
         for (size_t i = 0; i < vertices; ++i) {
             uvs.accessor.read(source(i), v);
-            out.uv(i, vec4(v[0], v[1], 0.0f, 1.0f));
+            // glTF counts v down from the image's top row; the engine's
+            // models (as OBJ and 3DS files give them) count it up from the
+            // bottom row, which is what the default programs expect.
+            out.uv(i, vec4(v[0], 1.0f - v[1], 0.0f, 1.0f));
         }
     for (size_t i = 0; i < vertices; ++i) {
         v[0] = v[1] = v[2] = v[3] = 1.0f;

@@ -25,8 +25,9 @@ namespace morva {
 //               ambient term does)
 //   opacity   = B.a for blended materials, else 1
 // The base colour texture (decoded on the CPU through the engine's image
-// codecs, with its sampler's wrap and filters; the host uploads it, e.g.
-// with TextureMgr::upload_to_renderer) is the material's texture 0; normal,
+// codecs, with its sampler's wrap and filters; uploaded by the host's
+// async_texture_loading_process_all_materials, as other models' textures
+// are loaded) is the material's texture 0; normal,
 // occlusion, emissive and metallic-roughness textures have no place in an
 // engine material and are left out, as are alpha cut-offs and double
 // sidedness, with a line in the log.

@@ -284,6 +284,15 @@ bool Material::async_loading_process_all_texture_filenames(Renderer* renderer, c
         }
     }
     m_data->texture_filenames.clear();
+    // Loaders that decode a model's pictures themselves (images stored in
+    // the file) leave textures with pixels and no GPU copy: this call is
+    // where a host asks for a model's textures, so they go up here too.
+    if (renderer)
+        for (unsigned long i = 0; i < get_num_textures(); ++i) {
+            Texture* texture = get_texture_by_index(i);
+            if (texture && texture->get_renderer_id() == 0 && texture->get_width() > 0)
+                texture->upload(renderer);
+        }
     return true;
 }
 

@@ -218,7 +218,9 @@ TEST_F(GltfLoader, ReadsNormalizedIntegersStridesAndSparseAccessors)
     EXPECT_FLOAT_EQ(c.z, 0.2f);
     EXPECT_FLOAT_EQ(mesh->get_vertex_uv(0, 0).x, 0.0f);
     EXPECT_FLOAT_EQ(mesh->get_vertex_uv(2, 0).x, 0.25f);
-    EXPECT_FLOAT_EQ(mesh->get_vertex_uv(2, 0).y, 0.75f);
+    // v turned over: the file counts it from the image's top row.
+    EXPECT_FLOAT_EQ(mesh->get_vertex_uv(0, 0).y, 1.0f);
+    EXPECT_FLOAT_EQ(mesh->get_vertex_uv(2, 0).y, 0.25f);
 }
 
 TEST_F(GltfLoader, NodeTransformsFollowTheFile)

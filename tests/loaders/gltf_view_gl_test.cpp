@@ -42,7 +42,7 @@ void main()
 {
   vec3 n = normalize(mat3(morva_ModelMatrix) * morva_Normal.xyz);
   light = 0.35 + 0.65 * max(dot(n, normalize(vec3(0.4, 0.7, 0.6))), 0.0);
-  uv = morva_TexCoord0.xy;
+  uv = vec2(morva_TexCoord0.x, 1.0 - morva_TexCoord0.y);
   gl_Position = morva_ModelViewProjectionMatrix * morva_Position;
 }
 [Pixel_Shader]
@@ -99,9 +99,10 @@ TEST_F(GltfView, BoxTexturedLooksLikeItsReferenceImage)
     Material* material = meshes[0]->get_material_by_index(0);
     ASSERT_TRUE(material && material->get_num_textures() == 1);
     material->set_gpu_program(program);
-    // The loader decodes textures on the CPU; the host uploads them, as it
-    // does the textures it makes itself.
-    ASSERT_TRUE(TextureMgr::get()->upload_to_renderer(renderer(), material->get_texture_by_index(0), 0));
+    // The loader decodes the file's pictures on the CPU; the call a host
+    // makes for any model's textures puts them on the renderer.
+    model->async_texture_loading_process_all_materials(renderer(), kModelDir, PIXEL_FORMAT_UNKNOWN, false, model);
+    ASSERT_NE(material->get_texture_by_index(0)->get_renderer_id(), 0);
     model->set_opengl_2_3_rendering_states(false, model);
 
     Camera camera;
