@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/math/vec.h>
 #include <morva/scene/object.h>
 #include <morva/scene/viewport.h>
@@ -23,7 +25,7 @@ class Renderer;
 // A curve's scalar list keeps every streamed value until the host clears
 // it (only the newest ones are drawn), so a host streaming for hours should
 // recreate the curve from time to time.
-class Graph2d : public Object {
+class MORVA_API Graph2d : public Object {
 public:
     Graph2d();
     ~Graph2d() override;
