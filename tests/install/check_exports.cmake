@@ -30,7 +30,9 @@ if(count LESS 100)
   message(FATAL_ERROR "only ${count} MORVA_API names found in the public headers: the scan is broken")
 endif()
 
-execute_process(COMMAND nm -D --defined-only --demangle ${LIBRARY}
+# Mangled names say the namespace and the first name exactly, whatever the
+# return type or template arguments around them.
+execute_process(COMMAND nm -D --defined-only ${LIBRARY}
   OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIBRARY}")
@@ -38,34 +40,47 @@ endif()
 string(REPLACE "\n" ";" listing "${listing}")
 set(outside "")
 set(total 0)
+# Special names (vtable, type info, guard variable, thunks) before the
+# nested name, optional const qualifier.
+set(special "(T[VIST]|GV|Th[n0-9]+_|Tv[n0-9]+_n?[0-9]+_|Tc[hv][n0-9_]+[hv][n0-9_]+_)?N?[rVK]*")
 foreach(line ${listing})
-  # "<address> <type> <name>"
   if(NOT line MATCHES "^[0-9a-f]+ [A-Za-z] (.*)$")
     continue()
   endif()
   math(EXPR total "${total} + 1")
-  set(name "${CMAKE_MATCH_1}")
-  string(REGEX REPLACE "^(vtable for |typeinfo for |typeinfo name for |VTT for |non-virtual thunk to |virtual thunk to |guard variable for )+" "" name "${name}")
+  set(symbol "${CMAKE_MATCH_1}")
   # The linker's own markers.
-  if(name MATCHES "^(_init|_fini|_edata|_end|__bss_start)$")
+  if(symbol MATCHES "^(_init|_fini|_edata|_end|__bss_start)$")
     continue()
   endif()
-  if(name MATCHES "^(std|__gnu_cxx)::")
+  # AddressSanitizer's companion of an exported variable: judged as the
+  # variable. A static local (_ZZ...) is judged by its function.
+  string(REGEX REPLACE "^__odr_asan\\." "" symbol "${symbol}")
+  string(REGEX REPLACE "^_ZZ" "_Z" symbol "${symbol}")
+  # tinyxml2's header gives its classes default visibility, so their type
+  # information goes wherever they are used.
+  if(symbol MATCHES "^_Z${special}8tinyxml2")
     continue()
   endif()
-  # morva::[core::|aux::|detail::]Name...: the first name after the
-  # namespaces must be a public one.
-  if(name MATCHES "^morva::((core|aux|detail)::)?([A-Za-z_][A-Za-z_0-9]*)")
-    set(first "${CMAKE_MATCH_3}")
-    if(first IN_LIST public_names)
-      continue()
-    endif()
-  elseif(name MATCHES "^([A-Za-z_][A-Za-z_0-9]*)")
-    if(CMAKE_MATCH_1 IN_LIST public_names)
-      continue()
-    endif()
+  # The standard library's templates: std (St, Sa, Ss, ...) and __gnu_cxx.
+  if(symbol MATCHES "^_Z${special}(S[tabsiod]|9__gnu_cxx)")
+    continue()
   endif()
-  list(APPEND outside "${line}")
+  set(first "")
+  if(symbol MATCHES "^_Z${special}5morva(4core|3aux|6detail)?([0-9]+)(.*)$")
+    set(len ${CMAKE_MATCH_3})
+    string(SUBSTRING "${CMAKE_MATCH_4}" 0 ${len} first)
+  elseif(symbol MATCHES "^_Z${special}([0-9]+)(.*)$")
+    set(len ${CMAKE_MATCH_2})
+    string(SUBSTRING "${CMAKE_MATCH_3}" 0 ${len} first)
+  elseif(NOT symbol MATCHES "^_Z")
+    set(first "${symbol}")
+  endif()
+  if(first AND first IN_LIST public_names)
+    continue()
+  endif()
+  execute_process(COMMAND c++filt "${symbol}" OUTPUT_VARIABLE readable OUTPUT_STRIP_TRAILING_WHITESPACE)
+  list(APPEND outside "${readable} [${symbol}]")
 endforeach()
 if(outside)
   list(LENGTH outside n)
