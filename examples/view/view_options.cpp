@@ -12,7 +12,8 @@ int parse_options(int argc, const char* const* argv, Options& o)
                     "left button to orbit, the wheel zooms, Escape quits) or on a private Xvfb without\n"
                     "an X display.");
     args.operand("MODEL", o.model, "the OBJ or 3DS file to show")
-        .text("--screenshot", "FILE", o.screenshot, "write the picture to FILE (.jpg) after the frames and exit")
+        .text("--screenshot", "FILE", o.screenshot,
+              "write the picture to FILE (.jpg) after the frames and exit")
         .size("--size", o.width, o.height, 16, 8192, "window size in pixels")
         .integer("--frames", "N", o.frames, 1, 100000000, "frames to draw")
         .shown_default("until the window closes; 3 with --screenshot, 500 with --bench")

@@ -11,8 +11,8 @@
 
 namespace morva_test {
 
-ToolRun run_tool(const std::string& program, const std::vector<std::string>& args, const std::string& work_dir,
-                 const std::vector<std::string>& unset)
+ToolRun run_tool(const std::string& program, const std::vector<std::string>& args,
+                 const std::string& work_dir, const std::vector<std::string>& unset)
 {
     TempDir streams;
     const std::string out_path = streams.file("out");
