@@ -3,6 +3,7 @@
 
 // The whole public interface of the engine.
 #include <morva/core/core.h>
+#include <morva/core/export.h>
 #include <morva/core/global_id.h>
 #include <morva/core/kernel.h>
 #include <morva/core/kernel_aux.h>

@@ -95,7 +95,8 @@ Args& Args::text(const char* name, const char* value_name, std::string& target, 
                 }});
 }
 
-Args& Args::integer(const char* name, const char* value_name, long& target, long lo, long hi, const char* help)
+Args& Args::integer(const char* name, const char* value_name, long& target, long lo, long hi,
+                    const char* help)
 {
     add({name, value_name, help, std::to_string(target),
          [&target, lo, hi](const char* v) { return parse_long(v, lo, hi, target); }});

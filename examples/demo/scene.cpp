@@ -42,14 +42,15 @@ bool Scene::build(Renderer* renderer, const char* data_dir, int width, int heigh
     program = GpuProgramMgr::get()->create_gpu_program_from_file(
         renderer, (dir + "lit_textured.glsl").c_str(), "demo_lit_textured");
     if (!program || !program->is_valid()) {
-        fprintf(stderr, "%s: the GPU program %slit_textured.glsl did not build\n", program_invocation_short_name,
-                dir.c_str());
+        fprintf(stderr, "%s: the GPU program %slit_textured.glsl did not build\n",
+                program_invocation_short_name, dir.c_str());
         return false;
     }
     material = MaterialMgr::get()->create_material("demo_material");
     material->set_gpu_program(program);
     if (!material->load_texture(renderer, (dir + "checker.png").c_str(), PIXEL_FORMAT_UNKNOWN, false)) {
-        fprintf(stderr, "%s: the texture %schecker.png did not load\n", program_invocation_short_name, dir.c_str());
+        fprintf(stderr, "%s: the texture %schecker.png did not load\n", program_invocation_short_name,
+                dir.c_str());
         return false;
     }
 

@@ -105,7 +105,8 @@ int main(int argc, char** argv)
             if (TextureMgr::get()->do_screenshot(renderer, options.screenshot.c_str())) {
                 printf("screenshot: %s\n", options.screenshot.c_str());
             } else {
-                fprintf(stderr, "morva-effects: the screenshot %s was not written\n", options.screenshot.c_str());
+                fprintf(stderr, "morva-effects: the screenshot %s was not written\n",
+                        options.screenshot.c_str());
                 status = tool::EXIT_FAILED;
             }
         }

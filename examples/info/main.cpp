@@ -180,7 +180,7 @@ int main(int argc, char** argv)
     out.finish();
     tool::stop_engine("morva-info");
     if (!plugin_loaded)
-        fprintf(stderr, "morva-info: the OpenCL plug-in %s could not be loaded from %s\n", morva_info::kPluginFile,
-                tool::plugin_dir().c_str());
+        fprintf(stderr, "morva-info: the OpenCL plug-in %s could not be loaded from %s\n",
+                morva_info::kPluginFile, tool::plugin_dir().c_str());
     return plugin_loaded ? tool::EXIT_OK : tool::EXIT_FAILED;
 }

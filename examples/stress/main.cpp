@@ -99,12 +99,14 @@ void print_report(const Options& o, const Report& r, const char* gpu)
     const double fps = r.seconds > 0.0 ? static_cast<double>(r.frames) / r.seconds : 0.0;
     const bool clean = passed(r);
     if (o.json) {
-        printf("{\"gpu\": \"%s\", \"width\": %d, \"height\": %d, \"half\": %s, \"frames\": %ld, \"scanned\": %ld, \"seconds\": "
+        printf("{\"gpu\": \"%s\", \"width\": %d, \"height\": %d, \"half\": %s, \"frames\": %ld, \"scanned\": "
+               "%ld, \"seconds\": "
                "%.3f, "
                "\"fps\": %.2f, \"artifacts\": {\"last\": %d, \"total\": %d, \"largest\": %d, "
                "\"frames_with_artifacts\": %ld}, \"verdict\": \"%s\"}\n",
-               tool::json_escaped(gpu).c_str(), o.width, o.height, o.half ? "true" : "false", r.frames, r.scanned, r.seconds,
-               fps, r.last, r.total, r.largest, r.frames_with_artifacts, clean ? "pass" : "fail");
+               tool::json_escaped(gpu).c_str(), o.width, o.height, o.half ? "true" : "false", r.frames,
+               r.scanned, r.seconds, fps, r.last, r.total, r.largest, r.frames_with_artifacts,
+               clean ? "pass" : "fail");
         return;
     }
     printf("GPU: %s\n", gpu ? gpu : "unknown");

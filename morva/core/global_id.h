@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/core/thread_lock.h>
 
 namespace morva {
 
 // One process-wide counter for every identified object; the first id is 2.
-class GlobalId {
+class MORVA_API GlobalId {
 public:
     static GlobalId* get();
 
@@ -20,6 +22,6 @@ private:
     ThreadLock m_lock;
 };
 
-int GenId();
+MORVA_API int GenId();
 
 } // namespace morva

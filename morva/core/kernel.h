@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 namespace morva {
 
 class Plugin;
@@ -17,7 +19,7 @@ struct mat4;
 
 /// Process-wide entry object: brings the engine up and down in a fixed
 /// order, answers version and platform questions and loads plug-ins.
-class Kernel {
+class MORVA_API Kernel {
 public:
     /// The one kernel, made on first use and never destroyed.
     static Kernel* get();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <cstdarg>
 
 namespace morva {
@@ -16,7 +18,7 @@ using LogCallback = void (*)(const char* line, void* user_data);
 
 // One text log: stamped, numbered lines to a file opened at the first
 // line, with optional terminal echo and host callback. Any thread may log.
-class Log {
+class MORVA_API Log {
 public:
     Log();
     ~Log();
@@ -54,7 +56,7 @@ private:
 };
 
 // Process-wide owner of the default log and of the named logs.
-class LogMgr {
+class MORVA_API LogMgr {
 public:
     static LogMgr* get();
     static LogMgr* getptr();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/core/plugin.h>
 
 #include <cstdint>
@@ -14,14 +16,14 @@ enum COMPUTE_DEVICE_TYPE : int32_t {
 };
 
 // One extension name of an OpenCL platform or device, NUL-terminated.
-struct OpenCLExtension {
+struct MORVA_API OpenCLExtension {
     char name[128];
 };
 
 // Family of compute plug-ins that report the OpenCL platforms and devices
 // of the machine. p is a platform index, d a device index within it; every
 // query fails (0 or null) before start() and for indices out of range.
-class OpenCLPlugin : public Plugin {
+class MORVA_API OpenCLPlugin : public Plugin {
 public:
     OpenCLPlugin();
     ~OpenCLPlugin() override;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/core/thread.h>
 
 namespace morva {
@@ -15,7 +17,7 @@ enum PLUGIN_TYPE {
 
 // Root of every plug-in: identity, reference count and the two-stage
 // life cycle (initialize/terminate, start/stop).
-class Plugin {
+class MORVA_API Plugin {
 public:
     Plugin();
     virtual ~Plugin();

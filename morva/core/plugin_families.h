@@ -1,23 +1,25 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/core/plugin.h>
 
 namespace morva {
 
 // Plug-in families that this engine declares for outside plug-ins but
 // neither implements nor calls; they carry only the Plugin operations.
-class Audio : public Plugin {
+class MORVA_API Audio : public Plugin {
 public:
     Audio() = default;
 };
 
-class GpuMonitor : public Plugin {
+class MORVA_API GpuMonitor : public Plugin {
 public:
     GpuMonitor() = default;
 };
 
-class SimpleVideo : public Plugin {
+class MORVA_API SimpleVideo : public Plugin {
 public:
     SimpleVideo() = default;
 };

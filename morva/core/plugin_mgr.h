@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/core/plugin.h>
 
 namespace morva {
 
 // Process-wide registry of plug-ins, built in or loaded from shared objects.
-class PluginMgr {
+class MORVA_API PluginMgr {
 public:
     static PluginMgr* get();
 

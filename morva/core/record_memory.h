@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <cstddef>
 #include <new>
 
@@ -24,7 +26,7 @@ namespace morva {
 // size class; the blocks are kept until the process ends. Records larger
 // than the largest class, and every record in an AddressSanitizer build (so
 // that it checks them), come from the general heap.
-class RecordMemory {
+class MORVA_API RecordMemory {
 public:
     static void* operator new(std::size_t size);
     static void operator delete(void* block, std::size_t size) noexcept;
@@ -49,11 +51,11 @@ public:
 // The allocator behind RecordMemory: a block of at least `size` bytes,
 // aligned as the general heap aligns (16 bytes). std::bad_alloc when the
 // system has no memory left.
-void* record_memory_allocate(std::size_t size);
+MORVA_API void* record_memory_allocate(std::size_t size);
 // Gives back a block from record_memory_allocate with the same size.
-void record_memory_release(void* block, std::size_t size) noexcept;
+MORVA_API void record_memory_release(void* block, std::size_t size) noexcept;
 // Bytes a block of `size` takes from record memory; 0 for sizes served by
 // the general heap.
-std::size_t record_memory_block_size(std::size_t size);
+MORVA_API std::size_t record_memory_block_size(std::size_t size);
 
 } // namespace morva

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/core/resource.h>
 #include <morva/core/thread.h>
 
@@ -14,7 +16,7 @@ class Renderer;
 // Ownership rule: a resource whose GPU-side data was made by another
 // renderer (its renderer id is set and differs from the releasing
 // renderer's plug-in id) is left alone. A null renderer releases all.
-class ResourceMgr {
+class MORVA_API ResourceMgr {
 public:
     ResourceMgr();
     virtual ~ResourceMgr();

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <pthread.h>
 
 namespace morva {
 
 // A stored thread identity: lets objects check that they are driven from
 // the thread that created them.
-class Thread {
+class MORVA_API Thread {
 public:
     Thread();
 
@@ -21,11 +23,11 @@ private:
     pthread_t m_handle;
 };
 
-int ThreadSleep(unsigned long ms);
-int ThreadSleep_micro(unsigned long us);
+MORVA_API int ThreadSleep(unsigned long ms);
+MORVA_API int ThreadSleep_micro(unsigned long us);
 // ns must be below 1,000,000,000.
-int ThreadSleep_nano(unsigned long ns);
+MORVA_API int ThreadSleep_nano(unsigned long ns);
 
-bool Is64BitApp();
+MORVA_API bool Is64BitApp();
 
 } // namespace morva

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 namespace morva {
 
 // Non-recursive mutex; set up lazily so that static instances need no
 // initialisation order.
-class ThreadLock {
+class MORVA_API ThreadLock {
 public:
     ThreadLock();
     ~ThreadLock();
@@ -21,7 +23,7 @@ private:
 };
 
 // Holds a lock for the life of a scope.
-class ThreadLockGuard {
+class MORVA_API ThreadLockGuard {
 public:
     explicit ThreadLockGuard(ThreadLock& lock) : m_lock(lock) { m_lock.acquire(); }
     ~ThreadLockGuard() { m_lock.release(); }

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <cstdint>
 #include <ctime>
 
 namespace morva {
 
 // Wall-clock and CPU stopwatch, started at construction and by reset().
-class Timer {
+class MORVA_API Timer {
 public:
     Timer();
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/geometry/polyline.h>
 
 #include <cstddef>
@@ -9,7 +11,7 @@ namespace morva {
 
 // A line strip fed from a table of values: setting value i also moves
 // vertex i there.
-class Curve : public Polyline {
+class MORVA_API Curve : public Polyline {
 public:
     Curve();
     ~Curve() override;

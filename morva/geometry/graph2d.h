@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/math/vec.h>
 #include <morva/scene/object.h>
 #include <morva/scene/viewport.h>
@@ -23,7 +25,7 @@ class Renderer;
 // A curve keeps only the newest streamed scalars it can show (its point
 // count, up to twice that between trims) and counts the older ones, so a
 // host may stream for as long as it runs.
-class Graph2d : public Object {
+class MORVA_API Graph2d : public Object {
 public:
     Graph2d();
     ~Graph2d() override;

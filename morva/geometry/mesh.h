@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/geometry/mesh_data.h>
 #include <morva/geometry/vertex.h>
 #include <morva/math/vec.h>
@@ -11,7 +13,7 @@ namespace morva {
 class Renderer;
 
 /// Which of the five per-instance arrays instancing_init creates.
-struct InstancingInitParams {
+struct MORVA_API InstancingInitParams {
     /// Which per-instance arrays to allocate (see Mesh::alloc_instance_arrays).
     ///@{
     bool positions = false;
@@ -39,7 +41,7 @@ enum MESH_PLANE_BORDER_TYPE {
 ///
 /// Allocate vertices before faces: the index width follows the vertex count.
 /// Without data (an unknown vertex format) every operation fails quietly.
-class Mesh : public Object {
+class MORVA_API Mesh : public Object {
 public:
     Mesh();
     /// A mesh of one of the four vertex layouts; any other value leaves it

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/geometry/mesh.h>
 
 namespace morva {
@@ -12,7 +14,7 @@ namespace morva {
 // The box writes no vertex colours: they stay black (0, 0, 0, 1), so give
 // it a material or a program that does not use them. It has no quad edges.
 // Segment counts below 1 are stored and built as 1 at the next build().
-class MeshBox : public Mesh {
+class MORVA_API MeshBox : public Mesh {
 public:
     MeshBox();
     explicit MeshBox(VERTEX_FORMAT format);

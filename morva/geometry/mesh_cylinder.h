@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/geometry/mesh.h>
 
 namespace morva {
@@ -12,7 +14,7 @@ namespace morva {
 //
 // Fewer than 3 stacks or slices are built as 3; a negative radius as 1 and
 // a negative height as 0. Parameters take effect at the next build().
-class MeshCylinder : public Mesh {
+class MORVA_API MeshCylinder : public Mesh {
 public:
     MeshCylinder();
     explicit MeshCylinder(VERTEX_FORMAT format);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/core/record_memory.h>
 #include <morva/core/thread.h>
 #include <morva/geometry/mesh_data_layout.h>
@@ -22,7 +24,7 @@ namespace morva {
 // Vertices live either in one array per attribute (separate arrays) or in
 // one array of vertex records (interleaved). Writers raise the dirty flag
 // of what they changed; the renderer uploads what is dirty and clears it.
-class MeshData : public RecordMemory {
+class MORVA_API MeshData : public RecordMemory {
 public:
     MeshData();
     virtual ~MeshData();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/geometry/mesh_data.h>
 #include <morva/geometry/mesh_data_layout.h>
 
@@ -9,7 +11,7 @@ namespace morva {
 // 32-byte layout: position (vec3), normal (vec3), uv0 (vec2).
 // Attributes the layout lacks read as (0, 0, 0, 1) and ignore writes. Every
 // layout-dependent operation is the base class's, working on `m_vertex_layout`.
-class MeshData_32 : public MeshData {
+class MORVA_API MeshData_32 : public MeshData {
 public:
     MeshData_32();
     ~MeshData_32() override;

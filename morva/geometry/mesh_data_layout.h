@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/geometry/aligned_new.h>
 #include <morva/geometry/mesh_data_arrays.h>
 #include <morva/geometry/vertex.h>
@@ -23,7 +25,7 @@ constexpr int attrib_index(VertexAttrib attrib) { return static_cast<int>(attrib
 
 // What every access to a mesh's vertex storage depends on; both are public
 // fields of the mesh data that callers may change between accesses.
-struct VertexSpan {
+struct MORVA_API VertexSpan {
     size_t count = 0;
     bool separate = true;
 };
@@ -31,7 +33,7 @@ struct VertexSpan {
 // The vertex storage of a mesh for one interleaved record type: either one
 // array per attribute or one array of records. Attributes the record type
 // lacks read as (0, 0, 0, 1), ignore writes and have size 0.
-class VertexLayout {
+class MORVA_API VertexLayout {
 public:
     VertexLayout() = default;
     virtual ~VertexLayout() = default;
@@ -150,7 +152,7 @@ template <> struct RecordFields<Vertex_PhysXCloth> {
     static constexpr auto aligned_new = &AlignedNew_Vertex_PhysXCloth;
 };
 
-template <class Record> class VertexLayoutOf final : public VertexLayout {
+template <class Record> class MORVA_API VertexLayoutOf final : public VertexLayout {
 public:
     VertexLayoutOf() = default;
     ~VertexLayoutOf() override;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/geometry/mesh.h>
 
 namespace morva {
@@ -13,7 +15,7 @@ namespace morva {
 // Fewer than 3 slices or 1 ring are built as 3 and 1. Texture coordinates
 // are centred on (0.5, 0.5) and reach 0.5 +/- 1 on the rim (one unit per
 // radius), the same for every ring of a spoke. No quad edges.
-class MeshEllipse : public Mesh {
+class MORVA_API MeshEllipse : public Mesh {
 public:
     MeshEllipse();
     explicit MeshEllipse(VERTEX_FORMAT format);

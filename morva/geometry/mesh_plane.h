@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/geometry/mesh.h>
 
 namespace morva {
@@ -11,7 +13,7 @@ namespace morva {
 //
 // Parameters take effect at the next build(); segment counts below 1 are
 // built as 1. The cells carry quad edges for wireframe-quad drawing.
-class MeshPlane : public Mesh {
+class MORVA_API MeshPlane : public Mesh {
 public:
     MeshPlane();
     explicit MeshPlane(VERTEX_FORMAT format);

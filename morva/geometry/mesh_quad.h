@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/geometry/mesh.h>
 
 namespace morva {
@@ -10,7 +12,7 @@ namespace morva {
 // to (1, 1) at the top right. Its two triangles wind clockwise seen from
 // +z: with back-face culling on, the quad shows from -z. Quad edges trace
 // its outline for wireframe-quad drawing.
-class MeshQuad : public Mesh {
+class MORVA_API MeshQuad : public Mesh {
 public:
     MeshQuad();
     explicit MeshQuad(VERTEX_FORMAT format);
@@ -32,7 +34,7 @@ private:
 
 // The unit square from (0, 0, 0) to (1, 1, 0) for screen overlays: the
 // quad's normals, texture coordinates and winding, without quad edges.
-class MeshQuadHud : public Mesh {
+class MORVA_API MeshQuadHud : public Mesh {
 public:
     MeshQuadHud();
     explicit MeshQuadHud(VERTEX_FORMAT format);

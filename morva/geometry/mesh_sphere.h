@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/geometry/mesh.h>
 
 namespace morva {
@@ -13,7 +15,7 @@ namespace morva {
 // Fewer than 3 slices or 2 stacks are built as 3 and 2. The bounding sphere
 // is the inscribed sphere of the bounding box, about the sphere itself.
 // Parameters take effect at the next build, which also walks the children.
-class MeshSphere : public Mesh {
+class MORVA_API MeshSphere : public Mesh {
 public:
     MeshSphere();
     explicit MeshSphere(VERTEX_FORMAT format);

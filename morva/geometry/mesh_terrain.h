@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/geometry/mesh.h>
 
 #include <cstddef>
@@ -24,7 +26,7 @@ class Texture;
 // Normals are not written: call compute_faces_normal() and then
 // compute_vertices_normal() after a build to light the terrain. The grid
 // size defaults to 0, which builds nothing: set it to 1 or more.
-class MeshTerrain : public Mesh {
+class MORVA_API MeshTerrain : public Mesh {
 public:
     MeshTerrain();
     explicit MeshTerrain(VERTEX_FORMAT format);

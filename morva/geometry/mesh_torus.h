@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/geometry/mesh.h>
 
 namespace morva {
@@ -13,7 +15,7 @@ namespace morva {
 //
 // The slice count serves both directions; fewer than 3 are built as 3.
 // Parameters take effect at the next build, which also walks the children.
-class MeshTorus : public Mesh {
+class MORVA_API MeshTorus : public Mesh {
 public:
     MeshTorus();
     explicit MeshTorus(VERTEX_FORMAT format);

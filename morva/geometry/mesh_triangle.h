@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/geometry/mesh.h>
 
 namespace morva {
@@ -8,7 +10,7 @@ namespace morva {
 // One triangle through three points, corners coloured red, green and blue
 // in order, normals +z whatever the points. The default points lie in the
 // plane z = 0 and wind counter-clockwise seen from +z.
-class MeshTriangle : public Mesh {
+class MORVA_API MeshTriangle : public Mesh {
 public:
     MeshTriangle();
     explicit MeshTriangle(VERTEX_FORMAT format);

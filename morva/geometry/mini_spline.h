@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/scene/object.h>
 
 #include <cstddef>
@@ -13,7 +15,7 @@ class Renderer;
 // into an internal polyline when its keys change and draws that. Times
 // must increase from key to key: a spline with fewer than two keys, or
 // with two keys at the same time, draws nothing.
-class MiniSpline : public Object {
+class MORVA_API MiniSpline : public Object {
 public:
     MiniSpline();
     ~MiniSpline() override;

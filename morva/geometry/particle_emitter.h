@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/math/vec.h>
 #include <morva/scene/object.h>
 
@@ -22,7 +24,7 @@ enum PARTICLE_ACTION_TYPE : int {
 
 // Revives dead particles around its position at a rate in particles per
 // second; fractions of a particle carry over from update to update.
-class ParticleEmitter : public Object {
+class MORVA_API ParticleEmitter : public Object {
 public:
     ParticleEmitter();
 
@@ -53,7 +55,7 @@ private:
 };
 
 // Moves living particles each update.
-class ParticleAction : public Object {
+class MORVA_API ParticleAction : public Object {
 public:
     ParticleAction();
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/math/vec.h>
 
 #include <cstddef>
@@ -14,7 +16,7 @@ class VertexPool;
 // The fixed store of a particle system: position, velocity and remaining
 // lifetime per particle (alive while the lifetime is above 0), and the
 // separate-layout point pool the living particles are drawn from.
-class ParticlePool {
+class MORVA_API ParticlePool {
 public:
     ParticlePool() = default;
     virtual ~ParticlePool();

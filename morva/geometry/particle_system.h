@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/geometry/particle_emitter.h>
 #include <morva/geometry/particle_pool.h>
 #include <morva/scene/object.h>
@@ -16,7 +18,7 @@ class Renderer;
 // living particles as point sprites that fade out with age. Each update
 // runs emitters, actions and ageing; each render packs the living
 // particles at the front of the point pool and draws them in one call.
-class ParticleSystem : public Object {
+class MORVA_API ParticleSystem : public Object {
 public:
     ParticleSystem();
     ~ParticleSystem() override;

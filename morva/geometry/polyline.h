@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/geometry/polyline_data.h>
 #include <morva/math/vec.h>
 #include <morva/scene/object.h>
@@ -15,7 +17,7 @@ class Renderer;
 // record may be shared between polylines; the last holder frees it. Lines
 // can also be added one by one and are turned into vertices at the next
 // build. Index errors are silent (0 results or ignored calls).
-class Polyline : public Object {
+class MORVA_API Polyline : public Object {
 public:
     Polyline();
     ~Polyline() override;
@@ -86,7 +88,7 @@ private:
 
 // A two-vertex polyline between a start and an end position. Factors
 // shorten the drawn segment without moving the stored ends.
-class Line : public Polyline {
+class MORVA_API Line : public Polyline {
 public:
     Line();
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/core/thread.h>
 #include <morva/geometry/vertex.h>
 #include <morva/geometry/vertex_attrib_array.h>
@@ -19,7 +21,7 @@ enum LINE_RENDER_MODE : int {
 // The vertices of one or more polylines (shared by reference count) and
 // the record through which the renderer keeps their buffer. Setters raise
 // the changed flags; either flag makes the renderer upload every vertex.
-class PolylineData {
+class MORVA_API PolylineData {
 public:
     PolylineData();
     virtual ~PolylineData();

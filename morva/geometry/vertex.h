@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/math/vec.h>
 
 #include <cstdint>
@@ -16,7 +18,7 @@ enum VERTEX_FORMAT {
 
 // The interleaved vertex records are uploaded byte for byte and described
 // to the graphics API by offset, so none of them may carry padding.
-struct Vertex {
+struct MORVA_API Vertex {
     vec4 position;
     vec4 color;
     vec4 normal;
@@ -25,7 +27,7 @@ struct Vertex {
     vec4 tangent;
 };
 
-struct Vertex_64 {
+struct MORVA_API Vertex_64 {
     vec3 position;
     vec4 color;
     vec3 normal;
@@ -33,13 +35,13 @@ struct Vertex_64 {
     vec4 tangent;
 };
 
-struct Vertex_32 {
+struct MORVA_API Vertex_32 {
     vec3 position;
     vec3 normal;
     vec2 uv0;
 };
 
-struct Vertex_PhysXCloth {
+struct MORVA_API Vertex_PhysXCloth {
     vec4 position;
     vec4 color;
     vec3 normal;
@@ -53,13 +55,13 @@ static_assert(sizeof(Vertex_32) == 32, "Vertex_32 must be 32 packed bytes");
 static_assert(sizeof(Vertex_PhysXCloth) == 64, "Vertex_PhysXCloth must be 64 packed bytes");
 
 // Triangles, three vertex indices each.
-struct FaceU16 {
+struct MORVA_API FaceU16 {
     uint16_t a = 0;
     uint16_t b = 0;
     uint16_t c = 0;
 };
 
-struct FaceU32 {
+struct MORVA_API FaceU32 {
     uint32_t a = 0;
     uint32_t b = 0;
     uint32_t c = 0;
@@ -70,7 +72,7 @@ static_assert(sizeof(FaceU32) == 12, "FaceU32 must be 12 packed bytes");
 
 // A range of faces drawn with one material; last_face is inclusive and -1
 // marks an empty range.
-struct MaterialSubset {
+struct MORVA_API MaterialSubset {
     uint32_t first_face = 0;
     int32_t last_face = -1;
     uint32_t material_id = 0;

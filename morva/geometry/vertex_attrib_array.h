@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/math/vec.h>
 
 #include <cstddef>
@@ -10,7 +12,7 @@ namespace morva {
 // One per-vertex (or per-instance) attribute stored in its own array of
 // four floats. `raw` is set only when the array came from an aligned
 // allocator and is what must be freed.
-struct VertexAttribArray {
+struct MORVA_API VertexAttribArray {
     size_t count = 0;
     unsigned char* raw = nullptr;
     vec4* data = nullptr;
@@ -25,7 +27,7 @@ struct VertexAttribArray {
     int get_attrib_location() const { return location; }
 };
 
-struct VertexAttribArray_3f {
+struct MORVA_API VertexAttribArray_3f {
     size_t count = 0;
     unsigned char* raw = nullptr;
     vec3* data = nullptr;
@@ -38,7 +40,7 @@ struct VertexAttribArray_3f {
     int get_attrib_location() const { return location; }
 };
 
-struct VertexAttribArray_2f {
+struct MORVA_API VertexAttribArray_2f {
     size_t count = 0;
     unsigned char* raw = nullptr;
     vec2* data = nullptr;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/geometry/vertex_pool_data.h>
 #include <morva/math/vec.h>
 #include <morva/renderer_opengl/renderer_types.h>
@@ -16,7 +18,7 @@ class Renderer;
 // GPU program sets. The pool's buffer can also be handed to compute
 // programs as a shader storage buffer: what they write there is drawn
 // without passing through the CPU. Index errors are silent.
-class VertexPool : public Object {
+class MORVA_API VertexPool : public Object {
 public:
     VertexPool();
     ~VertexPool() override;
@@ -70,7 +72,7 @@ private:
 };
 
 // A pool of one vertex.
-class Point : public VertexPool {
+class MORVA_API Point : public VertexPool {
 public:
     Point();
     explicit Point(const vec3& position);

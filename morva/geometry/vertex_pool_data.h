@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/geometry/vertex.h>
 #include <morva/geometry/vertex_attrib_array.h>
 #include <morva/renderer_opengl/renderer_types.h>
@@ -15,7 +17,7 @@ namespace morva {
 // (vec4) in arrays of their own. Buffer names, the vertex array object and
 // the renderer id belong to the renderer; writers raise the changed flags
 // and the renderer uploads and clears them.
-class VertexPoolData {
+class MORVA_API VertexPoolData {
 public:
     VertexPoolData();
     virtual ~VertexPoolData();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/core/plugin.h>
 
 #include <string>
@@ -10,7 +12,7 @@ namespace morva {
 class Model;
 
 // Family of plug-ins that fill a Model from a model file.
-class Loader3D : public Plugin {
+class MORVA_API Loader3D : public Plugin {
 public:
     Loader3D();
     ~Loader3D() override;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/loaders/loader3d.h>
 
 #include <cstddef>
@@ -33,7 +35,7 @@ struct Lib3dsLimits {
 // glmark2 models, for one) therefore comes out lying on its side; the host
 // stands it up with model->set_orientation_euler_xyz(90, 0, 0), which
 // turns (x, z, -y) back into (x, y, z).
-class Loader3D_Lib3ds : public Loader3D {
+class MORVA_API Loader3D_Lib3ds : public Loader3D {
 public:
     Loader3D_Lib3ds();
     ~Loader3D_Lib3ds() override;

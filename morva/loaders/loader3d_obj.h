@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/loaders/loader3d.h>
 
 namespace morva {
@@ -14,7 +16,7 @@ struct OBJ_Model;
 //
 // Faces whose position, texture or normal index addresses no entry are
 // skipped; negative indices count back from the last entry read.
-class Loader3D_OBJ : public Loader3D {
+class MORVA_API Loader3D_OBJ : public Loader3D {
 public:
     Loader3D_OBJ();
     ~Loader3D_OBJ() override;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/math/vec.h>
 
 #include <cstddef>
@@ -19,7 +21,7 @@ class Model;
 // Scratch records of one OBJ load: what the text says, before any engine
 // object exists. Indices in the triangles are already resolved and checked
 // (1-based; 0 means "none"), so the builder may use them directly.
-struct OBJ_Material {
+struct MORVA_API OBJ_Material {
     Material* material = nullptr;
     std::string name;
     int index = 0;
@@ -34,13 +36,13 @@ struct OBJ_Material {
     int num_faces = 0;
 };
 
-struct OBJ_Group {
+struct MORVA_API OBJ_Group {
     std::string name;
     int index = 0;
     std::vector<int32_t> triangles;
 };
 
-struct OBJ_Triangle {
+struct MORVA_API OBJ_Triangle {
     int32_t position[3];
     int32_t normal[3];
     int32_t texcoord[3];
@@ -48,7 +50,7 @@ struct OBJ_Triangle {
     int32_t material;
 };
 
-struct OBJ_Model {
+struct MORVA_API OBJ_Model {
     int32_t num_positions = 0;
     int32_t num_texcoords = 0;
     int32_t num_normals = 0;
@@ -65,8 +67,8 @@ struct OBJ_Model {
     std::unordered_map<std::string, int> group_by_name;
 };
 
-extern const char* const kObjDefaultGroupName;
-extern const char* const kObjDefaultMaterialName;
+extern MORVA_API const char* const kObjDefaultGroupName;
+extern MORVA_API const char* const kObjDefaultMaterialName;
 
 // Reads the material library `name` into `obj` (through read_mtl_text);
 // a library that cannot be opened is skipped.
@@ -75,13 +77,13 @@ using ObjLibraryReader = std::function<void(const std::string& name, OBJ_Model& 
 // Reads OBJ text in two passes (counting, then filling). Material libraries
 // are fetched through `libraries` as they are named. False when the text has
 // no positions or no triangles; `obj` is then left partly filled.
-bool read_obj_text(const char* text, size_t size, const ObjLibraryReader& libraries, OBJ_Model& obj);
+MORVA_API bool read_obj_text(const char* text, size_t size, const ObjLibraryReader& libraries, OBJ_Model& obj);
 
 // Reads MTL text into the material list of `obj`.
-void read_mtl_text(const char* text, size_t size, OBJ_Model& obj);
+MORVA_API void read_mtl_text(const char* text, size_t size, OBJ_Model& obj);
 
 // Builds the used materials (the model's own unless sharing by name is on)
 // and one mesh per non-empty group into `model`. False when nothing was built.
-bool build_obj_model(OBJ_Model& obj, Model* model);
+MORVA_API bool build_obj_model(OBJ_Model& obj, Model* model);
 
 } // namespace morva

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/math/quat.h>
 #include <morva/math/vec.h>
 
@@ -8,18 +10,18 @@
 
 namespace morva {
 
-float det2x2(float a, float b, float c, float d);
+MORVA_API float det2x2(float a, float b, float c, float d);
 // The rows are (a1, a2, a3), (b1, b2, b3), (c1, c2, c3); expanded along the first column.
-float det3x3(float a1, float a2, float a3, float b1, float b2, float b3, float c1, float c2, float c3);
+MORVA_API float det3x3(float a1, float a2, float a3, float b1, float b2, float b3, float c1, float c2, float c3);
 
 struct mat4;
 // Determinant of the 3x3 array whose element (p, q) is m's storage element i_p * 4 + j_q.
-float MINOR(const mat4& m, int i0, int i1, int i2, int j0, int j1, int j2);
+MORVA_API float MINOR(const mat4& m, int i0, int i1, int i2, int j0, int j1, int j2);
 
 // 4x4 matrix in the layout OpenGL takes as is: column-major, element (row r, column c)
 // at index c * 4 + r, translation in elements 12 to 14. Vectors are columns multiplied
 // on the right, so A * B applies B first. Angles are in degrees.
-struct mat4 {
+struct MORVA_API mat4 {
     float m[16] = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f,
                    0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
 
@@ -130,7 +132,7 @@ inline mat4& mat4::from_quat(const quat& q)
 }
 
 // Double-precision matrix with the layout of mat4.
-struct mat4d {
+struct MORVA_API mat4d {
     double m[16] = {1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0};
 
     constexpr mat4d() = default;

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/math/vec.h>
 
 namespace morva {
 
 // Random numbers and ray tests shared by the particle systems, pickers and image tools.
-class Math {
+class MORVA_API Math {
 public:
     // Seeds the C library generator that rnd draws from.
     static void srnd(unsigned int seed);

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/math/vec.h>
 
 namespace morva {
 
 // Orientation as a quaternion, vector part first and scalar last. Angles go in as
 // degrees; to_euler is the one operation that hands back radians.
-struct quat {
+struct MORVA_API quat {
     float x = 0.0f;
     float y = 0.0f;
     float z = 0.0f;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -12,7 +14,7 @@ namespace morva {
 constexpr float DEG_TO_RAD = 0.017453292f;
 constexpr float DEG_TO_RAD_HALF = 0.008726646f;
 
-struct vec2 {
+struct MORVA_API vec2 {
     float x = 0.0f;
     float y = 0.0f;
 
@@ -27,7 +29,7 @@ struct vec2 {
     }
 };
 
-struct vec3 {
+struct MORVA_API vec3 {
     float x = 0.0f;
     float y = 0.0f;
     float z = 0.0f;
@@ -63,7 +65,7 @@ inline vec3 operator*(const vec3& v, float s) { return vec3(v.x * s, v.y * s, v.
 // each operation states what it does with it. In particular the member operator+ sums
 // the w's while the free operator+ sets w to 1; a non-const left operand picks the
 // member, a const one the free function.
-struct vec4 {
+struct MORVA_API vec4 {
     float x = 0.0f;
     float y = 0.0f;
     float z = 0.0f;
@@ -149,7 +151,7 @@ inline vec4 operator+(const vec4& a, const vec4& b) { return vec4(a.x + b.x, a.y
 inline vec4 operator*(const vec4& v, float s) { return vec4(v.x * s, v.y * s, v.z * s, 1.0f); }
 
 // Pixel records. The default alpha byte is 1, not 255.
-struct vec4u8 {
+struct MORVA_API vec4u8 {
     uint8_t x = 0;
     uint8_t y = 0;
     uint8_t z = 0;
@@ -161,7 +163,7 @@ struct vec4u8 {
     bool operator!=(const vec4u8& o) const { return x != o.x || y != o.y || z != o.z || w != o.w; }
 };
 
-struct vec3u8 {
+struct MORVA_API vec3u8 {
     uint8_t x = 0;
     uint8_t y = 0;
     uint8_t z = 0;
@@ -170,7 +172,7 @@ struct vec3u8 {
     constexpr vec3u8(uint8_t a, uint8_t b, uint8_t c) : x(a), y(b), z(c) {}
 };
 
-struct vec4d {
+struct MORVA_API vec4d {
     double x = 0.0;
     double y = 0.0;
     double z = 0.0;
@@ -180,7 +182,7 @@ struct vec4d {
     constexpr vec4d(double x_, double y_, double z_, double w_) : x(x_), y(y_), z(z_), w(w_) {}
 };
 
-struct vec4i {
+struct MORVA_API vec4i {
     int32_t x = 0;
     int32_t y = 0;
     int32_t z = 0;

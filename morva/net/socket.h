@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <cstdint>
 
 namespace morva {
@@ -26,11 +28,11 @@ enum SOCKET_OPTION : int32_t {
 
 // Host name every socket names as its own address, and the one the TCP
 // server's stop call connects to.
-extern const char* const kLoopbackHostName;
+extern MORVA_API const char* const kLoopbackHostName;
 
 // An IPv4 end point as hosts name it: the port in host byte order and a
 // host name or dotted address of at most 127 characters.
-struct SockAddr {
+struct MORVA_API SockAddr {
     static constexpr int kTextSize = 128;
 
     unsigned short port = 0;
@@ -45,7 +47,7 @@ struct SockAddr {
 
 // One descriptor with what was asked of it. Created by SocketCore and
 // deleted by SocketCore::kill_socket; a descriptor of 0 means closed.
-struct Socket {
+struct MORVA_API Socket {
     int fd = 0;
     SOCKET_TYPE type = SOCKET_TYPE_STREAM;
     SOCKET_PROTOCOL protocol = SOCKET_PROTOCOL_TCP;

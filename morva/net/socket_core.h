@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/net/socket.h>
 
 namespace morva {
@@ -8,7 +10,7 @@ namespace morva {
 // The POSIX socket calls over IPv4, each with its log line. Every operation
 // is virtual so that a host can replace any of them in a subclass; the TCP
 // server reaches them only through virtual calls.
-class SocketCore {
+class MORVA_API SocketCore {
 public:
     SocketCore() = default;
     virtual ~SocketCore();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/core/thread_lock.h>
 #include <morva/net/socket.h>
 
@@ -24,7 +26,7 @@ using TcpServerClientProcV2 = void (*)(SocketCore* core, Socket* client, void* p
 
 // What one client thread works on. The server owns it until the thread
 // has been joined.
-struct TcpServerClientThreadParams {
+struct MORVA_API TcpServerClientThreadParams {
     // The owning server (both forms; only the second passes the record on).
     TcpServer* server = nullptr;
     SocketCore* core = nullptr;
@@ -61,7 +63,7 @@ struct TcpServerClientThreadParams {
 // client threads at a time (connections past it are closed at once), and
 // a client silent for get_idle_timeout_ms() is dropped while it waits to
 // be read, or has its callback's blocking reads and writes fail.
-class TcpServer {
+class MORVA_API TcpServer {
 public:
     static constexpr int kMaxClientThreads = 128;
     static constexpr int kDefaultIdleTimeoutMs = 30000;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/shading/image.h>
 
 #include <cstddef>
@@ -11,7 +13,7 @@ namespace morva {
 // renderbuffers) and a depth attachment. Created and owned by a renderer,
 // which hands out the graphics-API implementation. Unnamed bool arguments
 // of the create calls are accepted and not used.
-class RenderTarget {
+class MORVA_API RenderTarget {
 public:
     RenderTarget();
     virtual ~RenderTarget();

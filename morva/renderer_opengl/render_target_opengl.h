@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/renderer_opengl/render_target.h>
 
 #include <cstdint>
@@ -15,7 +17,7 @@ struct RendererOpenGLCtx;
 // entry-point table and state cache; every operation but the accessors
 // fails (0) while it has no table. The create calls leave the objects made
 // so far when the framebuffer is incomplete: kill() releases them.
-class RenderTargetOpenGL : public RenderTarget {
+class MORVA_API RenderTargetOpenGL : public RenderTarget {
 public:
     static constexpr size_t kMaxColorTargets = 8;
 
@@ -103,6 +105,6 @@ private:
 // (kTextureType2D, kTextureType2DMultisample or kTextureTypeRectangle),
 // which bind only to the OpenGL target of that type. Targets of another
 // implementation are told apart by their samples alone; null gives 2D.
-int32_t render_target_texture_type(const RenderTarget* rt);
+MORVA_API int32_t render_target_texture_type(const RenderTarget* rt);
 
 } // namespace morva

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/core/plugin.h>
 #include <morva/renderer_opengl/renderer_types.h>
 
@@ -12,7 +14,7 @@ namespace morva {
 /// textures hand their renderer-facing records to these operations and
 /// never call the API themselves. Every operation runs on the thread that
 /// owns the current context; none makes a context current by itself.
-class Renderer : public Plugin {
+class MORVA_API Renderer : public Plugin {
 public:
     Renderer();
     ~Renderer() override;

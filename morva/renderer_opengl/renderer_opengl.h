@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/renderer_opengl/renderer.h>
 #include <morva/renderer_opengl/renderer_opengl_state.h>
 
@@ -16,7 +18,7 @@ struct MORVA_Renderer_OpenGL_Func;
 // targets it creates. Its operations are spread over several sources by
 // concern (frame and states, queries, windows, buffers, programs, textures,
 // fixed-function helpers, buffer objects, pools).
-class RendererOpenGL : public Renderer {
+class MORVA_API RendererOpenGL : public Renderer {
 public:
     RendererOpenGL();
     ~RendererOpenGL() override;

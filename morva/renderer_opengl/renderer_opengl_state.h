@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/math/mat4.h>
 #include <morva/renderer_opengl/renderer_types.h>
 
@@ -12,7 +14,7 @@ namespace morva {
 // Texture bound on one unit; 0 = none. A texture unbound between draws
 // may still be on the driver (left_texture on left_target) until the next
 // draw that does not bind it again, or a flush.
-struct TextureUnit {
+struct MORVA_API TextureUnit {
     unsigned int texture = 0;
     unsigned int target = 0;
     unsigned int left_texture = 0;
@@ -21,7 +23,7 @@ struct TextureUnit {
 
 // Last render states set through the renderer, so the rest of the engine
 // can ask for them without querying the driver.
-struct RendererOpenGLCtx {
+struct MORVA_API RendererOpenGLCtx {
     bool depth_test = true;
     bool depth_write = true;
     bool stencil_test = false;
@@ -66,7 +68,7 @@ struct RendererOpenGLCtx {
 
 // Rasterizer settings. The renderer keeps two: what the setters record and
 // what was last sent, so a group of changes reaches the driver at once.
-struct Renderer_Rasterizer_State {
+struct MORVA_API Renderer_Rasterizer_State {
     RENDERER_POLYGON_MODE polygon_mode = RENDERER_POLYGON_MODE_FILL;
     RENDERER_POLYGON_FACE polygon_mode_face = RENDERER_POLYGON_FACE_FRONT_AND_BACK;
     RENDERER_POLYGON_FACE cull_face = RENDERER_POLYGON_FACE_BACK;

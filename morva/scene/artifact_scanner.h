@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/scene/node.h>
 
 namespace morva {
@@ -17,7 +19,7 @@ class Texture;
 // frame it captures (and so finds nothing). A capture whose size differs
 // from the reference's (a resized window or target) becomes the new
 // reference: that run counts nothing and later runs compare at the new size.
-class ArtifactScanner : public Node {
+class MORVA_API ArtifactScanner : public Node {
 public:
     ArtifactScanner();
     ~ArtifactScanner() override;

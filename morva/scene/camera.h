@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/math/mat4.h>
 #include <morva/math/quat.h>
 #include <morva/math/vec.h>
@@ -15,7 +17,7 @@ class Renderer;
 /// derived from the camera's position and quaternion orientation. Matrices
 /// are rebuilt on the first read after a change. The camera looks along its
 /// local -Z axis.
-class Camera : public Object {
+class MORVA_API Camera : public Object {
 public:
     Camera();
     ~Camera() override;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/renderer_opengl/renderer_types.h>
 
 namespace morva {
@@ -17,7 +19,7 @@ namespace aux {
 // window, over whatever is there. The camera, program and quad are built
 // on the first render. Rendering leaves depth testing on, blending off and
 // the viewport as it was.
-class Hud {
+class MORVA_API Hud {
 public:
     Hud();
     ~Hud();

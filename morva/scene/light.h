@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/math/vec.h>
 #include <morva/scene/object.h>
 
@@ -12,7 +14,7 @@ class Renderer;
 /// the colours to fixed-function light `index` and the light's values to the
 /// active program as "<base name>_<index>" uniforms. The position is the
 /// object position.
-class Light : public Object {
+class MORVA_API Light : public Object {
 public:
     struct LightData;
 

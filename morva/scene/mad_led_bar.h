@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/math/vec.h>
 #include <morva/scene/object.h>
 
@@ -13,7 +15,7 @@ class VertexPool;
 // A row of coloured LEDs: the points of a vertex pool (point mode) or the
 // cells of a one-row plane (plane mode). All LEDs start white. The pool and
 // the plane are child nodes of the bar, built by initialize().
-class MadLedBar : public Object {
+class MORVA_API MadLedBar : public Object {
 public:
     MadLedBar();
     ~MadLedBar() override;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/scene/object.h>
 
 namespace morva {
@@ -10,7 +12,7 @@ class Renderer;
 
 /// A group object that model loaders fill with meshes. It remembers the
 /// vertex allocation parameters to give the meshes it creates.
-class Model : public Object {
+class MORVA_API Model : public Object {
 public:
     Model();
     ~Model() override;

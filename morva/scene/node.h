@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/core/record_memory.h>
 #include <morva/core/thread.h>
 #include <morva/scene/node_type.h>
@@ -17,7 +19,7 @@ class Renderer;
 // the receiver. State setters read it the other way round: null changes
 // the receiver only, non-null also reaches the subtree below that node.
 // Nodes are allocated from record memory (record_memory.h).
-class Node : public RecordMemory {
+class MORVA_API Node : public RecordMemory {
 public:
     Node();
     virtual ~Node();

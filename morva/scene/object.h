@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/geometry/vertex.h>
 #include <morva/math/mat4.h>
 #include <morva/math/quat.h>
@@ -23,7 +25,7 @@ class Tripod;
 // Operations taking a trailing Node* propagate: null changes the receiver
 // only; non-null repeats the call on every Object child of that node, each
 // child passing itself. Children that are not objects are skipped.
-class Object : public Node {
+class MORVA_API Object : public Node {
 public:
     Object();
     ~Object() override;

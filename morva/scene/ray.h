@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/math/vec.h>
 
 #include <cstdint>
@@ -8,7 +10,7 @@
 namespace morva {
 
 // A half-line in world space; the direction is normalised by the casters.
-class Ray {
+class MORVA_API Ray {
 public:
     vec4 origin;
     vec4 direction{0.0f, 0.0f, -1.0f, 0.0f};
@@ -16,7 +18,7 @@ public:
 
 // What a cast found. The caller sets stop_at_first_hit; the caster writes
 // the rest. The distance is in units of the ray's direction.
-class RayObjectIntersection {
+class MORVA_API RayObjectIntersection {
 public:
     static constexpr float kNoHitDistance = 1e13f;
 

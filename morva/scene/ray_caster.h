@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/math/mat4.h>
 #include <morva/math/vec.h>
 #include <morva/scene/ray.h>
@@ -16,7 +18,7 @@ class Object;
 // rays against the triangles of meshes. Window coordinates of the
 // projections have their origin at the bottom left (as the viewport);
 // the rays take pixels with y growing downwards (as window events).
-class RayCaster {
+class MORVA_API RayCaster {
 public:
     RayCaster();
     ~RayCaster();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 namespace morva {
 
 class Node;
@@ -10,7 +12,7 @@ class SceneMgr;
 
 // A hierarchy of nodes under one root object. Scenes are made and destroyed
 // by SceneMgr, which releases the whole tree with the scene.
-class Scene {
+class MORVA_API Scene {
 public:
     Scene();
     // Releases the root only when the scene was not cleaned up by its

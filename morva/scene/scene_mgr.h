@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 namespace morva {
 
 class Node;
@@ -16,7 +18,7 @@ class Scene;
 // re-entrant: code running inside a kill (a node's clean-up) may call back
 // into the manager. A pointer a look-up returned stays valid only until the
 // scene is killed.
-class SceneMgr {
+class MORVA_API SceneMgr {
 public:
     static SceneMgr* get();
 

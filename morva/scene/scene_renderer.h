@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 namespace morva {
 
 class Camera;
@@ -9,7 +11,7 @@ class Renderer;
 class Scene;
 
 // Draws a scene, or any subtree, through a camera.
-class SceneRenderer {
+class MORVA_API SceneRenderer {
 public:
     SceneRenderer();
     virtual ~SceneRenderer();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/core/record_memory.h>
 #include <morva/math/mat4.h>
 #include <morva/math/quat.h>
@@ -11,7 +13,7 @@ namespace morva {
 // Position, orientation and scale of an object and the model matrix they
 // make. The matrix and the orientation are rebuilt on the first read after
 // a change, so an object that does not move costs no matrix work.
-class Tripod : public RecordMemory {
+class MORVA_API Tripod : public RecordMemory {
 public:
     Tripod();
     virtual ~Tripod();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/math/mat4.h>
 
 namespace morva {
@@ -17,7 +19,7 @@ namespace aux {
 // built-in program of the renderer's path (OpenGL 2 fixed-function inputs
 // below version 3, generic attributes from 3 on). Everything is built by
 // init() and released by cleanup().
-class TripodVisualizer {
+class MORVA_API TripodVisualizer {
 public:
     TripodVisualizer();
     virtual ~TripodVisualizer();
@@ -38,7 +40,7 @@ protected:
 };
 
 // A camera's orientation, in a small viewport of its own.
-class TripodVisualizerCamera : public TripodVisualizer {
+class MORVA_API TripodVisualizerCamera : public TripodVisualizer {
 public:
     TripodVisualizerCamera();
     ~TripodVisualizerCamera() override;
@@ -53,7 +55,7 @@ private:
 };
 
 // An object's local transform, seen through the renderer's current camera.
-class TripodVisualizerObject : public TripodVisualizer {
+class MORVA_API TripodVisualizerObject : public TripodVisualizer {
 public:
     virtual void render(Renderer* renderer, Object* object);
 };

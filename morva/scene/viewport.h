@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 namespace morva {
 
 // A rectangle of the render target in pixels, origin at the bottom left.
-class Viewport {
+class MORVA_API Viewport {
 public:
     Viewport() = default;
     Viewport(int x_, int y_, int width_, int height_) : x(x_), y(y_), width(width_), height(height_) {}

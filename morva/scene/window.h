@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 namespace morva {
 
 class Camera;
@@ -14,7 +16,7 @@ class SceneRenderer;
 // one call. The layer and the render window are kept for the host; render()
 // does not use them. The window holds no references: the host keeps the
 // camera, scene and scene renderer alive while the window uses them.
-class Window {
+class MORVA_API Window {
 public:
     Window();
     ~Window();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,7 +12,7 @@ namespace morva {
 // One glyph of a bitmap-font atlas: its rectangle in the atlas (pixels),
 // the offset from the pen position to the rectangle's top-left corner, and
 // how far the pen moves on.
-struct BMCharDescriptor {
+struct MORVA_API BMCharDescriptor {
     uint16_t x = 0;
     uint16_t y = 0;
     uint16_t width = 0;
@@ -23,7 +25,7 @@ struct BMCharDescriptor {
 
 // A bitmap-font description: metrics, the 256 glyphs indexed by character
 // code, and the atlas image file of page 0.
-struct BMCharset {
+struct MORVA_API BMCharset {
     static constexpr int kNumChars = 256;
     static constexpr int kPageFileSize = 1024;
 
@@ -51,6 +53,6 @@ constexpr size_t kMaxBMDescriptionBytes = 8u << 20;
 // a chars element. Values that do not fit their fields and absurd counts
 // refuse the description; a char whose id lies outside the 256 glyphs is
 // skipped. `out` is written only on success.
-bool bm_parse_charset(const char* text, size_t length, BMCharset& out, std::string& error);
+MORVA_API bool bm_parse_charset(const char* text, size_t length, BMCharset& out, std::string& error);
 
 } // namespace morva

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/math/vec.h>
 
 #include <string>
@@ -10,7 +12,7 @@ namespace morva {
 
 // One queued string of bitmap-font text: where it starts, its colour and
 // its bytes.
-struct bm_string {
+struct MORVA_API bm_string {
     float x = 0.0f;
     float y = 0.0f;
     float z = 0.0f;
@@ -20,7 +22,7 @@ struct bm_string {
 
 // The string queue of a font. Strings beyond the capacity are refused;
 // resetting keeps the storage for the next frame.
-class BmData {
+class MORVA_API BmData {
 public:
     BmData() = default;
     BmData(const BmData&) = delete;

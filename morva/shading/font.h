@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/scene/object.h>
 #include <morva/shading/bm_charset.h>
 #include <morva/shading/bm_data.h>
@@ -24,7 +26,7 @@ class Texture;
 //
 // A frame of bitmap-font text: bm_draw_reset, bm_draw_text_2d/3d, then
 // bm_update_vb, bind a program and the atlas, bm_render_vb.
-class Font : public Object {
+class MORVA_API Font : public Object {
 public:
     static constexpr size_t kMaxStrings = 512;
     // Room the vertex buffer keeps beyond the characters that made it grow.

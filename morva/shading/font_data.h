@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 namespace morva {
 
 // What the renderer reads to draw a font's fixed-function bitmap text: the
 // face name and size, and the viewport the text is placed in (pixels from
 // its top-left corner).
-class FontData {
+class MORVA_API FontData {
 public:
     static constexpr int kFaceNameSize = 128;
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/core/resource.h>
 #include <morva/shading/gpu_program_data.h>
 
@@ -14,7 +16,7 @@ struct vec3;
 struct vec4;
 
 // Where one stage's text lies inside a program text.
-struct GpuProgramSection {
+struct MORVA_API GpuProgramSection {
     bool present = false;
     size_t offset = 0;
     size_t length = 0;
@@ -25,7 +27,7 @@ struct GpuProgramSection {
 // was at hand. Every GPU operation goes through the renderer passed in; a
 // null renderer makes those operations fail without effect, except the
 // uniform setters, which then record the value for the next bind.
-class GpuProgram : public Resource {
+class MORVA_API GpuProgram : public Resource {
 public:
     // Longest program or stage text accepted, in bytes. Real programs are a
     // few kilobytes; anything near this is a wrong file.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/core/thread.h>
 #include <morva/math/mat4.h>
 #include <morva/math/vec.h>
@@ -30,7 +32,7 @@ constexpr int kGpuShaderTypeCount = 8;
 
 // "Vertex", "Pixel", ... as used in messages; empty for value 6 and for
 // values outside the enumeration.
-const char* gpu_shader_type_name(GPU_SHADER_TYPE type);
+MORVA_API const char* gpu_shader_type_name(GPU_SHADER_TYPE type);
 
 // Kind of a recorded uniform value.
 enum GPU_SHADER_UNIFORM : int {
@@ -88,7 +90,7 @@ constexpr int kAutoUniformCount = 7;
 
 // One uniform value set while no renderer was at hand. The renderer
 // resolves the location and sends the value when the program is bound.
-struct GpuProgramUniform {
+struct MORVA_API GpuProgramUniform {
     static constexpr int kNameSize = 64;
 
     GpuProgramUniform() = default;
@@ -129,7 +131,7 @@ struct GpuProgramUniform {
 // renderer built from them, the automatic uniform and attribute names and
 // the uniforms recorded for the next bind. The program owns it; the
 // renderer reads it and fills the public fields.
-class GpuProgramData {
+class MORVA_API GpuProgramData {
 public:
     static constexpr int kNumAutoAttribs = 16;
     static constexpr int kEntryPointNameSize = 128;

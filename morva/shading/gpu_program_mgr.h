@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/core/resource_mgr.h>
 
 #include <cstddef>
@@ -15,7 +17,7 @@ class Renderer;
 /// Process-wide manager of GPU programs: creates them from program files,
 /// memory, separate stage texts or an effect text, and holds one reference
 /// on each until it is stopped or the program is released through it.
-class GpuProgramMgr : public ResourceMgr {
+class MORVA_API GpuProgramMgr : public ResourceMgr {
 public:
     /// The one manager, made on first use.
     static GpuProgramMgr* get();

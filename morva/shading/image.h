@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/math/vec.h>
 
 #include <cstdint>
@@ -23,7 +25,7 @@ enum PIXEL_FORMAT : int32_t {
 };
 
 // 1 to 6 give the format of that value, anything else PIXEL_FORMAT_UNKNOWN.
-PIXEL_FORMAT ConvertInt2Pf(int value);
+MORVA_API PIXEL_FORMAT ConvertInt2Pf(int value);
 
 // A width x height x depth block of pixels. Byte formats (1-4) live in an
 // owned byte buffer, float formats (5-7) in an owned float buffer. A codec
@@ -33,7 +35,7 @@ PIXEL_FORMAT ConvertInt2Pf(int value);
 // Every buffer's size is remembered, so an operation that would read or
 // write past a buffer (a layout that does not match the buffer it finds)
 // fails instead.
-class Image {
+class MORVA_API Image {
 public:
     Image() = default;
     Image(const Image& other);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/core/plugin.h>
 #include <morva/shading/image.h>
 
@@ -8,7 +10,7 @@ namespace morva {
 
 // Family of plug-ins that decode image files into an Image and write
 // images to files.
-class ImageCodec : public Plugin {
+class MORVA_API ImageCodec : public Plugin {
 public:
     ImageCodec();
     ~ImageCodec() override;

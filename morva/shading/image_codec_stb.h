@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/shading/image_codec.h>
 
 #include <cstdint>
@@ -14,7 +16,7 @@ namespace morva {
 // checked against what the file can hold (all the bytes of uncompressed
 // data, well-formed run-length data, the best ratio of compressed data)
 // and the decoder's working memory against a budget the host can set.
-class ImageCodecStb : public ImageCodec {
+class MORVA_API ImageCodecStb : public ImageCodec {
 public:
     static constexpr uint64_t kDefaultMemoryBudget = uint64_t(512) << 20;
 
@@ -43,6 +45,6 @@ private:
 // Baseline JFIF writer: 4:4:4 sampling, the standard tables scaled by
 // quality (0 means 90, otherwise clamped to 1-100). Takes 1, 3 or 4
 // components per pixel, the fourth being ignored.
-bool jo_write_jpg(const char* path, const void* pixels, int width, int height, int components, int quality);
+MORVA_API bool jo_write_jpg(const char* path, const void* pixels, int width, int height, int components, int quality);
 
 } // namespace morva

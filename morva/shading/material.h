@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/core/resource.h>
 #include <morva/math/vec.h>
 #include <morva/shading/image.h>
@@ -17,7 +19,7 @@ class Texture;
 /// What a surface is drawn with: an optional GPU program, textures bound to
 /// consecutive units from the unit offset on, fixed-pipeline colours, and a
 /// list of texture file names kept for loading later in one call.
-class Material : public Resource {
+class MORVA_API Material : public Resource {
 public:
     Material();
     ~Material() override;

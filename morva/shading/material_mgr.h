@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/core/resource_mgr.h>
 
 namespace morva {
@@ -11,7 +13,7 @@ class Renderer;
 // Process-wide manager of materials. Holds one reference on each material
 // it made or was given until it is stopped or the material is released
 // through it.
-class MaterialMgr : public ResourceMgr {
+class MORVA_API MaterialMgr : public ResourceMgr {
 public:
     static MaterialMgr* get();
     ~MaterialMgr() override;

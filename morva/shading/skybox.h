@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/scene/object.h>
 #include <morva/shading/image.h>
 
@@ -27,7 +29,7 @@ class Texture;
 // as clip-space positions; the built-in OpenGL 2 program also takes the
 // unprojection from clip space to world directions, computed here, as
 // "morva_SkyboxUnprojectMatrix".
-class Skybox : public Object {
+class MORVA_API Skybox : public Object {
 public:
     Skybox();
     ~Skybox() override;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/core/resource.h>
 #include <morva/renderer_opengl/renderer_types.h>
 #include <morva/shading/texture_data.h>
@@ -20,7 +22,7 @@ class RenderTarget;
 //
 // get_type() answers the texture type (1D, 2D, cube map, or the kind of
 // render-target attachment it stands for); the node kind is Node::get_type().
-class Texture : public Resource {
+class MORVA_API Texture : public Resource {
 public:
     Texture();
     ~Texture() override;

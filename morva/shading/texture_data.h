@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/math/vec.h>
 #include <morva/shading/image.h>
 
@@ -43,14 +45,14 @@ constexpr int32_t kTextureTypeCube = 4;
 constexpr int32_t kTextureType2DMultisample = 5;
 constexpr int32_t kTextureTypeRectangle = 6;
 
-struct TextureCubeMapFace {
+struct MORVA_API TextureCubeMapFace {
     Image image;
 };
 
 // The pixels and sampling state of a texture, shared by every Texture that
 // uses it, and the GPU object the renderer made from them. The fields
 // marked (R) are written by the renderer.
-class TextureData {
+class MORVA_API TextureData {
 public:
     TextureData() = default;
     ~TextureData();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/core/resource_mgr.h>
 #include <morva/shading/texture_data.h>
 
@@ -22,7 +24,7 @@ class Thread;
 ///
 /// Decoded pixels are copied into the texture; the decoder's own buffer goes
 /// back to its codec at once, so textures never keep codec-owned pixels.
-class TextureMgr : public ResourceMgr {
+class MORVA_API TextureMgr : public ResourceMgr {
 public:
     /// The one manager, made on first use.
     static TextureMgr* get();

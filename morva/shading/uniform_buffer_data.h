@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <cstddef>
 
 namespace morva {
@@ -8,7 +10,7 @@ namespace morva {
 // The uniform block of one GPU program as the renderer sees it. The
 // renderer fills the buffer id, block size and index, the bound flag and
 // the mapped pointer; the program sets the block name and binding point.
-class UniformBufferData {
+class MORVA_API UniformBufferData {
 public:
     static constexpr int kNameSize = 64;
 

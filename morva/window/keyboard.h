@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <map>
 
 namespace morva {
@@ -71,7 +73,7 @@ enum KeyCode : int {
 // X key symbol: symbols below 256 (space, letters) and the function-key
 // symbols 0xFF00 to 0xFFFF (navigation, F-keys, keypad) are stored; any
 // other index is ignored and reads as released.
-class Keyboard {
+class MORVA_API Keyboard {
 public:
     Keyboard();
     ~Keyboard();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <cstddef>
 
 namespace morva {
@@ -8,7 +10,7 @@ namespace morva {
 class RenderWindow;
 
 /// Creation options a host may pass to RenderWindow::initialize.
-class RenderWindow_ExtraData {
+class MORVA_API RenderWindow_ExtraData {
 public:
     RenderWindow_ExtraData();
 
@@ -33,7 +35,7 @@ public:
 
 /// Binds a graphics context to a native window the host created. The host
 /// owns the window and its events; the engine only renders into it.
-class RenderWindow {
+class MORVA_API RenderWindow {
 public:
     RenderWindow();
     virtual ~RenderWindow();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
+
 #include <morva/window/render_window.h>
 
 #include <string>
@@ -8,7 +10,7 @@
 namespace morva {
 
 /// One extension name of a render window's list.
-class OpenGLExtension {
+class MORVA_API OpenGLExtension {
 public:
     /// Holds the name; equal when the names are.
     ///@{
@@ -35,7 +37,7 @@ private:
 /// initialize gets those errors first, as it chose; the engine's handler
 /// then sees only what the host's hands on to the handler it replaced, and
 /// the engine leaves the host's installed when the window goes.
-class RenderWindowOpenGL : public RenderWindow {
+class MORVA_API RenderWindowOpenGL : public RenderWindow {
 public:
     RenderWindowOpenGL();
     ~RenderWindowOpenGL() override;

@@ -35,9 +35,10 @@ const char* const kTools[] = {"morva-info", "morva-demo", "morva-view", "morva-s
 
 std::string tool_path(const std::string& name)
 {
-    for (const auto& t : {std::make_pair("morva-info", MORVA_TOOL_INFO), std::make_pair("morva-demo", MORVA_TOOL_DEMO),
-                          std::make_pair("morva-view", MORVA_TOOL_VIEW), std::make_pair("morva-stress", MORVA_TOOL_STRESS),
-                          std::make_pair("morva-effects", MORVA_TOOL_EFFECTS)}) {
+    for (const auto& t :
+         {std::make_pair("morva-info", MORVA_TOOL_INFO), std::make_pair("morva-demo", MORVA_TOOL_DEMO),
+          std::make_pair("morva-view", MORVA_TOOL_VIEW), std::make_pair("morva-stress", MORVA_TOOL_STRESS),
+          std::make_pair("morva-effects", MORVA_TOOL_EFFECTS)}) {
         if (name == t.first)
             return t.second;
     }
@@ -48,7 +49,11 @@ std::vector<Case> cases()
 {
     std::vector<Case> all;
     for (const char* tool : kTools) {
-        all.push_back({tool, {"--help"}, 0, OUT, "exit status: 0 success, 1 the check failed or the input was bad, 2 usage"});
+        all.push_back({tool,
+                       {"--help"},
+                       0,
+                       OUT,
+                       "exit status: 0 success, 1 the check failed or the input was bad, 2 usage"});
         all.push_back({tool, {"--version"}, 0, OUT, "(morva " MORVA_VERSION ")\n"});
         all.push_back({tool, {"--no-such-option"}, 2, ERR, "--no-such-option"});
         all.push_back({tool, {"--log"}, 2, ERR, "--log needs a value"});
@@ -88,7 +93,8 @@ TEST_P(ToolCommandLine, AnswersOnTheRightStreamWithItsStatus)
     EXPECT_EQ(run.status, c.status) << "stdout:\n" << run.out << "stderr:\n" << run.err;
     const std::string& answer = c.stream == OUT ? run.out : run.err;
     const std::string& other = c.stream == OUT ? run.err : run.out;
-    EXPECT_NE(answer.find(c.contains), std::string::npos) << "expected \"" << c.contains << "\" in:\n" << answer;
+    EXPECT_NE(answer.find(c.contains), std::string::npos) << "expected \"" << c.contains << "\" in:\n"
+                                                          << answer;
     EXPECT_EQ(other, "");
 }
 
@@ -108,7 +114,8 @@ TEST(ToolHelp, ListsEveryOptionWithItsDefault)
         int options = 0;
         std::istringstream lines(run.out);
         for (std::string line; std::getline(lines, line);) {
-            if (line.rfind("  --", 0) != 0 || line.rfind("  --help", 0) == 0 || line.rfind("  --version", 0) == 0)
+            if (line.rfind("  --", 0) != 0 || line.rfind("  --help", 0) == 0 ||
+                line.rfind("  --version", 0) == 0)
                 continue;
             ++options;
             EXPECT_NE(line.find("(default: "), std::string::npos) << tool << ": " << line;

@@ -48,8 +48,8 @@ TEST(ToolJson, StressReportIsJsonWithoutADisplay)
 {
     TempDir work;
     const ToolRun run =
-        run_tool(MORVA_TOOL_STRESS, {"--frames", "3", "--size", "96x64", "--spheres", "4", "--json"}, work.path(),
-                 {"DISPLAY"});
+        run_tool(MORVA_TOOL_STRESS, {"--frames", "3", "--size", "96x64", "--spheres", "4", "--json"},
+                 work.path(), {"DISPLAY"});
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     const json report = parsed(run);
     ASSERT_TRUE(report.is_object());
@@ -67,8 +67,9 @@ TEST(ToolJson, StressReportIsJsonWithoutADisplay)
 TEST(ToolJson, StressFailsWithoutAFrameToCompare)
 {
     TempDir work;
-    const ToolRun run = run_tool(MORVA_TOOL_STRESS, {"--seconds", "0.000001", "--size", "96x64", "--spheres", "4", "--json"},
-                                 work.path());
+    const ToolRun run =
+        run_tool(MORVA_TOOL_STRESS, {"--seconds", "0.000001", "--size", "96x64", "--spheres", "4", "--json"},
+                 work.path());
     EXPECT_EQ(run.status, 1) << run.out << run.err;
     const json report = parsed(run);
     ASSERT_TRUE(report.is_object());
@@ -110,7 +111,8 @@ TEST(ToolFiles, WrittenOnlyWhenAsked)
         EXPECT_EQ(run.status, 0) << tool << run.err;
         EXPECT_TRUE(entries(work.path()).empty()) << tool << " wrote " << entries(work.path()).front();
 
-        run = run_tool(tool, {"--seconds", "0.2", "--log", "engine.log", "--screenshot", "shot.jpg"}, work.path());
+        run = run_tool(tool, {"--seconds", "0.2", "--log", "engine.log", "--screenshot", "shot.jpg"},
+                       work.path());
         EXPECT_EQ(run.status, 0) << tool << run.err;
         EXPECT_NE(run.out.find("screenshot: shot.jpg"), std::string::npos) << run.out;
         EXPECT_FALSE(read_file(work.file("engine.log")).empty()) << tool;
@@ -125,8 +127,8 @@ TEST(ToolFiles, EngineErrorsReachStderr)
 {
     TempDir data;
     TempDir work;
-    for (const char* name : {"checker.png", "sky_px.png", "sky_nx.png", "sky_py.png", "sky_ny.png", "sky_pz.png",
-                             "sky_nz.png"}) {
+    for (const char* name : {"checker.png", "sky_px.png", "sky_nx.png", "sky_py.png", "sky_ny.png",
+                             "sky_pz.png", "sky_nz.png"}) {
         std::ifstream in(std::string(MORVA_DEMO_DATA_DIR) + name, std::ios::binary);
         std::ofstream out(data.file(name), std::ios::binary);
         out << in.rdbuf();

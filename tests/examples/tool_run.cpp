@@ -11,8 +11,8 @@
 
 namespace morva_test {
 
-ToolRun run_tool(const std::string& program, const std::vector<std::string>& args, const std::string& work_dir,
-                 const std::vector<std::string>& unset)
+ToolRun run_tool(const std::string& program, const std::vector<std::string>& args,
+                 const std::string& work_dir, const std::vector<std::string>& unset)
 {
     TempDir streams;
     const std::string out_path = streams.file("out");
@@ -34,6 +34,13 @@ ToolRun run_tool(const std::string& program, const std::vector<std::string>& arg
             _exit(127);
         for (const std::string& name : unset)
             unsetenv(name.c_str());
+        // The tools close their display, which unloads the GL driver (and
+        // morva-info the OpenCL runtime with its plug-in): what these keep
+        // until exit can then no longer be named for suppression. The
+        // engine's leaks are checked by its own tests, as in tests/install.
+        const char* asan = getenv("ASAN_OPTIONS");
+        const std::string options = std::string(asan ? asan : "") + ":detect_leaks=0";
+        setenv("ASAN_OPTIONS", options.c_str(), 1);
         execv(program.c_str(), argv.data());
         _exit(127);
     }

@@ -16,7 +16,7 @@ struct ToolRun {
 
 // Runs `program` with `args` in `work_dir`, its streams captured apart;
 // `unset` names environment variables the tool must not see.
-ToolRun run_tool(const std::string& program, const std::vector<std::string>& args, const std::string& work_dir,
-                 const std::vector<std::string>& unset = {});
+ToolRun run_tool(const std::string& program, const std::vector<std::string>& args,
+                 const std::string& work_dir, const std::vector<std::string>& unset = {});
 
 } // namespace morva_test

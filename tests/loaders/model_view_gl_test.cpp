@@ -143,6 +143,7 @@ TEST(ModelView, FileThatDoesNotLoadGivesOneMessageAndStatusOne)
     EXPECT_EQ(run_view("", output), 2);
 }
 
+// The refused option is named, with the way to the full usage.
 TEST(ModelView, OptionValuesOutOfRangeGiveTheUsageAndStatusTwo)
 {
     const std::string model = " /usr/share/glmark2/models/cat.3ds";
@@ -150,7 +151,10 @@ TEST(ModelView, OptionValuesOutOfRangeGiveTheUsageAndStatusTwo)
                              "--distance 1.0", "--distance 13", "--distance far", "--frames", "--speed 2"}) {
         std::string output;
         EXPECT_EQ(run_view(args + model, output), 2) << args;
-        EXPECT_EQ(output.find("usage: morva-view MODEL"), 0u) << args << ": " << output;
+        const std::string option = std::string(args).substr(0, std::string(args).find(' '));
+        EXPECT_EQ(output.find("morva-view: "), 0u) << args << ": " << output;
+        EXPECT_NE(output.find(option), std::string::npos) << args << ": " << output;
+        EXPECT_NE(output.find("Try 'morva-view --help'"), std::string::npos) << args << ": " << output;
     }
 }
 
