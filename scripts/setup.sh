@@ -13,7 +13,7 @@ PACKAGES=(
   xvfb xauth
   libgtest-dev libgmock-dev libbenchmark-dev libglm-dev
   clang libclang-rt-14-dev
-  glmark2-data assimp-testmodels glmark2-x11
+  glmark2-data assimp-testmodels glmark2-x11 time
   libtinyobjloader-dev libassimp-dev
 )
 

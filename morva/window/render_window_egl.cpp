@@ -64,12 +64,14 @@ int fail(const char* fmt, ...)
 }
 
 // The one EGL display of the process. Every headless window uses it, so
-// that contexts can share and a display is not initialised per window; it
-// is terminated when the last window lets it go.
+// that contexts can share and a display is not initialised per window. It
+// stays initialised until the process ends, as a GLX window's display
+// connection does: terminating it unloads the driver, which a later window
+// would load again, and which takes the memory it never gave back out of
+// sight of the leak checker's suppressions.
 struct SharedDisplay {
     std::mutex mutex;
     EGLDisplay display = EGL_NO_DISPLAY;
-    int users = 0;
     EGLint major = 0;
     EGLint minor = 0;
     const char* platform = "";
@@ -142,24 +144,14 @@ bool open_display(const EglLibrary& l, SharedDisplay& s)
     return false;
 }
 
-EGLDisplay acquire_display(const EglLibrary& l)
+// Written once, under the lock; read by windows that hold it.
+EGLDisplay process_display(const EglLibrary& l)
 {
     SharedDisplay& s = shared_display();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.users == 0 && !open_display(l, s))
+    if (s.display == EGL_NO_DISPLAY && !open_display(l, s))
         return EGL_NO_DISPLAY;
-    ++s.users;
     return s.display;
-}
-
-void release_display(const EglLibrary& l)
-{
-    SharedDisplay& s = shared_display();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.users <= 0 || --s.users > 0)
-        return;
-    l.terminate(s.display);
-    s.display = EGL_NO_DISPLAY;
 }
 
 EGLint config_attrib(const EglLibrary& l, EGLDisplay d, EGLConfig c, EGLint name)
@@ -295,7 +287,7 @@ int RenderWindowEGL::create_context(int width, int height, const char* msaa, con
         share = other->m_data->context;
     }
 
-    EGLDisplay display = acquire_display(*l);
+    EGLDisplay display = process_display(*l);
     if (display == EGL_NO_DISPLAY)
         return fail("initialize() - no EGL display could be initialised (device, surfaceless or default).");
     m_data->display = display;
@@ -398,7 +390,6 @@ int RenderWindowEGL::terminate()
         l->destroy_surface(m_data->display, m_data->surface);
         m_data->surface = EGL_NO_SURFACE;
     }
-    release_display(*l);
     m_data->display = EGL_NO_DISPLAY;
     m_data->platform = "";
     return had_context ? 1 : 0;
@@ -433,10 +424,10 @@ int RenderWindowEGL::display_framebuffer()
         return 0;
     if (m_data->present_hook)
         m_data->present_hook(m_data->present_context);
-    // A pbuffer is never shown, and swapping it does nothing; the flush
-    // starts the frame's drawing as a swap would, so that frames do not
-    // pile up in the driver until the next read-back.
-    glFlush();
+    // A pbuffer is never shown and swapping it does nothing. No flush
+    // either: the driver draws the frames as its queue fills, and read-back
+    // and screenshots wait for them; a flush per frame only made the next
+    // frame wait (llvmpipe drew a third fewer frames a second with it).
     return 0;
 }
 

@@ -267,7 +267,7 @@ TEST_F(HeadlessWindowTest, KillDestroysTheContextAndANewWindowStartsAfresh)
     EXPECT_EQ(m_renderer->kill_render_window(w), 1);
     EXPECT_EQ(egl_current_context(), EGL_NO_CONTEXT);
     EXPECT_EQ(m_renderer->kill_render_window(w), 0);
-    // The last window let the display go; the next one initialises it again.
+    // A new window on the same display gets a context of its own.
     RenderWindowEGL* again = open(8, 8);
     ASSERT_NE(again, nullptr);
     m_renderer->clear_color_buffer(1.0f, 1.0f, 1.0f, 1.0f);
