@@ -50,8 +50,8 @@ bool parse(int argc, char** argv, Options& o)
         else if (!strcmp(argv[i], "--headless"))
             o.headless = true;
         else {
-            fprintf(stderr,
-                    "usage: morva-demo [--seconds S | --still S] [--screenshot FILE.jpg] [--data DIR] [--headless]\n");
+            fprintf(stderr, "usage: morva-demo [--seconds S | --still S] [--screenshot FILE.jpg] [--data "
+                            "DIR] [--headless]\n");
             return false;
         }
     }

@@ -100,8 +100,9 @@ TEST_F(HeadlessEglFaultTest, NoEglLibraryFailsWithOneLine)
     EXPECT_EXIT(
         {
             g_egl = Egl::missing;
-            expect_one_failure_line("morva::RenderWindowEGL - initialize() - no EGL: libEGL.so.1 could not be "
-                                    "opened (");
+            expect_one_failure_line(
+                "morva::RenderWindowEGL - initialize() - no EGL: libEGL.so.1 could not be "
+                "opened (");
         },
         ::testing::ExitedWithCode(0), "");
 }
