@@ -149,3 +149,28 @@ TEST_F(HeadlessEglFaultTest, StandInThatRefusesNothingWorks)
 }
 
 } // namespace
+
+namespace {
+
+// A host that never asks for a headless window loads no EGL: the engine
+// does not link it, and its X11 window and renderer do not open it.
+TEST(HeadlessEglLoading, HostWithoutAHeadlessWindowLoadsNoEgl)
+{
+    EXPECT_EXIT(
+        {
+            Renderer* renderer = Kernel::get()->load_core_opengl_renderer_plugin(true);
+            RenderWindow* window = renderer->create_render_window();
+            renderer->initialize();
+            const bool loaded_before = dlopen("libEGL.so.1", RTLD_NOW | RTLD_NOLOAD) != nullptr;
+            // Asking for a headless window is what opens it.
+            RenderWindow* headless = renderer->create_headless_render_window();
+            headless->initialize(nullptr, nullptr, 8, 8, "Off", nullptr, nullptr);
+            const bool loaded_after = dlopen("libEGL.so.1", RTLD_NOW | RTLD_NOLOAD) != nullptr;
+            const bool ok = window && !loaded_before && loaded_after;
+            PluginMgr::get()->unload_plugin(renderer);
+            _exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
