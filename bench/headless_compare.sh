@@ -11,7 +11,11 @@
 # window that Xvfb composes, the headless side only flushes. The two kinds
 # alternate ROUNDS times so that both see about the same load from the rest
 # of the machine; the summary gives the best figure of each (the run least
-# disturbed) and the median of the rounds' ratios.
+# disturbed) and the median of the rounds' ratios. Beside the frame rate,
+# the processor time each run took (user and system, the GLX side's Xvfb
+# included, model loading included) divided by the frames: on a machine
+# busy with other work the frame rate follows the share of the processors
+# a run gets, the processor time per frame what a frame costs.
 set -u
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,8 +33,15 @@ if [ ! -x "$view" ]; then
   echo "headless_compare: no morva-view in $build" >&2
   exit 1
 fi
+if [ ! -x /usr/bin/time ]; then
+  echo "headless_compare: no /usr/bin/time (scripts/setup.sh installs the time package)" >&2
+  exit 1
+fi
 
 fps_of() { sed -n 's/.* \([0-9.]*\) frames per second$/\1/p' <<<"$1"; }
+# "cpu U S" as the last line, from GNU time.
+cpu_ms_of() { awk -v f="$frames" '$1 == "cpu" { printf "%.2f", ($2 + $3) * 1000 / f }' <<<"$1"; }
+timed() { /usr/bin/time -f "cpu %U %S" "$@"; }
 max() { awk -v a="$1" -v b="$2" 'BEGIN { print (b + 0 > a + 0) ? b : a }'; }
 median() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{ v[NR] = $1 } END { printf "%.2f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
@@ -39,8 +50,8 @@ best_egl=0
 best_glx=0
 ratios=""
 for round in $(seq 1 "$rounds"); do
-  egl_out=$(env -u DISPLAY "$view" "${args[@]}" --headless 2>&1)
-  glx_out=$(env -u DISPLAY bash "$here/scripts/with-x.sh" "$view" "${args[@]}" 2>&1)
+  egl_out=$(timed env -u DISPLAY "$view" "${args[@]}" --headless 2>&1)
+  glx_out=$(timed env -u DISPLAY bash "$here/scripts/with-x.sh" "$view" "${args[@]}" 2>&1)
   egl=$(fps_of "$egl_out")
   glx=$(fps_of "$glx_out")
   if [ -z "$egl" ] || [ -z "$glx" ]; then
@@ -50,8 +61,8 @@ for round in $(seq 1 "$rounds"); do
     exit 1
   fi
   ratio=$(awk -v e="$egl" -v g="$glx" 'BEGIN { printf "%.2f", e / g }')
-  printf 'round %d  %s at 800x600: headless (EGL) %7s fps   GLX on Xvfb %7s fps   %sx\n' "$round" \
-    "$(basename "$model")" "$egl" "$glx" "$ratio"
+  printf 'round %d  %s at 800x600: headless (EGL) %7s fps %6s ms cpu/frame   GLX on Xvfb %7s fps %6s ms cpu/frame   %sx\n' \
+    "$round" "$(basename "$model")" "$egl" "$(cpu_ms_of "$egl_out")" "$glx" "$(cpu_ms_of "$glx_out")" "$ratio"
   best_egl=$(max "$best_egl" "$egl")
   best_glx=$(max "$best_glx" "$glx")
   ratios="$ratios $ratio"

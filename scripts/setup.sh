@@ -31,7 +31,7 @@ PACKAGES=(
   xvfb xauth
   libgtest-dev libgmock-dev libbenchmark-dev libglm-dev
   clang libclang-rt-14-dev
-  glmark2-data assimp-testmodels glmark2-x11
+  glmark2-data assimp-testmodels glmark2-x11 time
   libtinyobjloader-dev libassimp-dev
   nlohmann-json3-dev
   libpng-dev doxygen

@@ -28,7 +28,7 @@ bool XHost::open(int width, int height, const char* title, bool headless)
         m_headless = true;
         // On stderr: stdout carries the tools' results alone.
         fprintf(stderr, "%s: %s; rendering headless\n", program_invocation_short_name,
-               headless ? "asked for no display" : "no X display");
+                headless ? "asked for no display" : "no X display");
         return true;
     }
     int screen = DefaultScreen(m_display);

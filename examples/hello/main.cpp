@@ -49,7 +49,8 @@ int main(int argc, char** argv)
         display ? renderer->create_render_window() : renderer->create_headless_render_window();
     int status = 1;
     // The render window makes its context current; the renderer starts on it.
-    if (render_window->initialize(display, display ? &window : nullptr, width, height, "Off", nullptr, nullptr) &&
+    if (render_window->initialize(display, display ? &window : nullptr, width, height, "Off", nullptr,
+                                  nullptr) &&
         renderer->initialize() && renderer->start()) {
         Kernel* kernel = Kernel::get();
         printf("morva-hello: morva %d.%d.%d on %s\n", kernel->get_version_major(),

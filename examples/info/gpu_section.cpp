@@ -39,12 +39,13 @@ public:
         m_renderer->initialize();
         if (m_display)
             m_x_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 64, 64, 0, 0, 0);
-        m_window = m_display ? m_renderer->create_render_window() : m_renderer->create_headless_render_window();
+        m_window =
+            m_display ? m_renderer->create_render_window() : m_renderer->create_headless_render_window();
         morva::RenderWindow_ExtraData extra;
         extra.core_profile = core_profile;
         return m_window &&
-               m_window->initialize(m_display, m_display ? &m_x_window : nullptr, 64, 64, msaa, nullptr, &extra) ==
-                   1 &&
+               m_window->initialize(m_display, m_display ? &m_x_window : nullptr, 64, 64, msaa, nullptr,
+                                    &extra) == 1 &&
                m_renderer->start() == 1;
     }
 

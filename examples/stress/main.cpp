@@ -175,8 +175,8 @@ int main(int argc, char** argv)
     RenderWindow_ExtraData extra;
     extra.core_profile = false;
     demo::Scene scene;
-    if (!window || !window->initialize(host.display(), host.window_handle(), options.width, options.height, "Off",
-                                       nullptr, &extra)) {
+    if (!window || !window->initialize(host.display(), host.window_handle(), options.width, options.height,
+                                       "Off", nullptr, &extra)) {
         fprintf(stderr, "morva-stress: no OpenGL context on the window\n");
     } else if (!renderer->initialize() || !renderer->start()) {
         fprintf(stderr, "morva-stress: the renderer did not start\n");

@@ -13,7 +13,8 @@ namespace morva {
 
 namespace {
 
-template <class W> W* create_window(RendererOpenGL& renderer, std::vector<RenderWindow*>& windows, const char* what)
+template <class W>
+W* create_window(RendererOpenGL& renderer, std::vector<RenderWindow*>& windows, const char* what)
 {
     W* window = nullptr;
     try {

@@ -42,10 +42,10 @@ int msaa_samples(const char* msaa)
 const char* egl_error_name(EGLint error)
 {
     static const char* const kNames[] = {
-        "EGL_SUCCESS",         "EGL_NOT_INITIALIZED",     "EGL_BAD_ACCESS",        "EGL_BAD_ALLOC",
-        "EGL_BAD_ATTRIBUTE",   "EGL_BAD_CONFIG",          "EGL_BAD_CONTEXT",       "EGL_BAD_CURRENT_SURFACE",
-        "EGL_BAD_DISPLAY",     "EGL_BAD_MATCH",           "EGL_BAD_NATIVE_PIXMAP", "EGL_BAD_NATIVE_WINDOW",
-        "EGL_BAD_PARAMETER",   "EGL_BAD_SURFACE",         "EGL_CONTEXT_LOST"};
+        "EGL_SUCCESS",       "EGL_NOT_INITIALIZED", "EGL_BAD_ACCESS",        "EGL_BAD_ALLOC",
+        "EGL_BAD_ATTRIBUTE", "EGL_BAD_CONFIG",      "EGL_BAD_CONTEXT",       "EGL_BAD_CURRENT_SURFACE",
+        "EGL_BAD_DISPLAY",   "EGL_BAD_MATCH",       "EGL_BAD_NATIVE_PIXMAP", "EGL_BAD_NATIVE_WINDOW",
+        "EGL_BAD_PARAMETER", "EGL_BAD_SURFACE",     "EGL_CONTEXT_LOST"};
     static_assert(sizeof(kNames) / sizeof(kNames[0]) == EGL_CONTEXT_LOST - EGL_SUCCESS + 1,
                   "one name per EGL error code");
     if (error < EGL_SUCCESS || error > EGL_CONTEXT_LOST)
@@ -64,12 +64,14 @@ int fail(const char* fmt, ...)
 }
 
 // The one EGL display of the process. Every headless window uses it, so
-// that contexts can share and a display is not initialised per window; it
-// is terminated when the last window lets it go.
+// that contexts can share and a display is not initialised per window. It
+// stays initialised until the process ends, as a GLX window's display
+// connection does: terminating it unloads the driver, which a later window
+// would load again, and which takes the memory it never gave back out of
+// sight of the leak checker's suppressions.
 struct SharedDisplay {
     std::mutex mutex;
     EGLDisplay display = EGL_NO_DISPLAY;
-    int users = 0;
     EGLint major = 0;
     EGLint minor = 0;
     const char* platform = "";
@@ -118,9 +120,9 @@ bool open_display(const EglLibrary& l, SharedDisplay& s)
                 s.description = "device platform, device " + std::to_string(i + 1) + " of " +
                                 std::to_string(count) + " (" +
                                 (node ? std::string(node)
-                                      : egl_has_extension(extensions, "EGL_MESA_device_software")
-                                            ? std::string("software")
-                                            : std::string("no render node")) +
+                                 : egl_has_extension(extensions, "EGL_MESA_device_software")
+                                     ? std::string("software")
+                                     : std::string("no render node")) +
                                 ")";
                 return true;
             }
@@ -142,24 +144,14 @@ bool open_display(const EglLibrary& l, SharedDisplay& s)
     return false;
 }
 
-EGLDisplay acquire_display(const EglLibrary& l)
+// Written once, under the lock; read by windows that hold it.
+EGLDisplay process_display(const EglLibrary& l)
 {
     SharedDisplay& s = shared_display();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.users == 0 && !open_display(l, s))
+    if (s.display == EGL_NO_DISPLAY && !open_display(l, s))
         return EGL_NO_DISPLAY;
-    ++s.users;
     return s.display;
-}
-
-void release_display(const EglLibrary& l)
-{
-    SharedDisplay& s = shared_display();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.users <= 0 || --s.users > 0)
-        return;
-    l.terminate(s.display);
-    s.display = EGL_NO_DISPLAY;
 }
 
 EGLint config_attrib(const EglLibrary& l, EGLDisplay d, EGLConfig c, EGLint name)
@@ -176,9 +168,12 @@ EGLint config_attrib(const EglLibrary& l, EGLDisplay d, EGLConfig c, EGLint name
 // slower; such a configuration is taken only when there is no other.
 bool choose_config(const EglLibrary& l, EGLDisplay d, int depth_bits, int samples, EGLConfig* out)
 {
-    std::vector<EGLint> attributes = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                                      EGL_RED_SIZE,     8,               EGL_GREEN_SIZE,      8,
-                                      EGL_BLUE_SIZE,    8,               EGL_DEPTH_SIZE,      depth_bits};
+    std::vector<EGLint> attributes = {EGL_SURFACE_TYPE,    EGL_PBUFFER_BIT,
+                                      EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+                                      EGL_RED_SIZE,        8,
+                                      EGL_GREEN_SIZE,      8,
+                                      EGL_BLUE_SIZE,       8,
+                                      EGL_DEPTH_SIZE,      depth_bits};
     if (samples > 0) {
         attributes.insert(attributes.end(), {EGL_SAMPLE_BUFFERS, 1, EGL_SAMPLES, samples});
     }
@@ -236,13 +231,14 @@ RenderWindowEGL::~RenderWindowEGL()
     delete m_data;
 }
 
-int RenderWindowEGL::initialize(void*, void*, int width, int height, const char* msaa, RenderWindow* share_window,
-                                RenderWindow_ExtraData* extra)
+int RenderWindowEGL::initialize(void*, void*, int width, int height, const char* msaa,
+                                RenderWindow* share_window, RenderWindow_ExtraData* extra)
 {
     terminate();
     m_data->thread.update();
     if (width < 1 || height < 1)
-        return fail("initialize() - a headless window needs a size of at least 1x1, not %dx%d.", width, height);
+        return fail("initialize() - a headless window needs a size of at least 1x1, not %dx%d.", width,
+                    height);
     update_size(width, height);
     RenderWindow_ExtraData defaults;
     const RenderWindow_ExtraData& options = extra ? *extra : defaults;
@@ -256,8 +252,8 @@ int RenderWindowEGL::initialize(void*, void*, int width, int height, const char*
     if (!apply_context(true)) {
         const EGLint error = m_data->egl->get_error();
         terminate();
-        return fail("initialize() - the context could not be made current (%s, 0x%04x).", egl_error_name(error),
-                    error);
+        return fail("initialize() - the context could not be made current (%s, 0x%04x).",
+                    egl_error_name(error), error);
     }
     m_data->cached_major = 0;
     m_data->cached_minor = 0;
@@ -271,15 +267,15 @@ int RenderWindowEGL::initialize(void*, void*, int width, int height, const char*
         glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &mask);
     const SharedDisplay& s = shared_display();
     log_line(LOG_LEVEL_INFO, kLogTag,
-             "initialize() - headless OpenGL %d.%d %s profile context, %dx%d%s, on EGL %d.%d, %s.", major, minor,
-             (mask & GL_CONTEXT_CORE_PROFILE_BIT) ? "core" : "compatibility", width, height,
-             m_data->samples > 0 ? (", " + std::to_string(m_data->samples) + " samples").c_str() : "", s.major,
-             s.minor, s.description.c_str());
+             "initialize() - headless OpenGL %d.%d %s profile context, %dx%d%s, on EGL %d.%d, %s.", major,
+             minor, (mask & GL_CONTEXT_CORE_PROFILE_BIT) ? "core" : "compatibility", width, height,
+             m_data->samples > 0 ? (", " + std::to_string(m_data->samples) + " samples").c_str() : "",
+             s.major, s.minor, s.description.c_str());
     return 1;
 }
 
-int RenderWindowEGL::create_context(int width, int height, const char* msaa, const RenderWindow_ExtraData& options,
-                                    RenderWindow* share_window)
+int RenderWindowEGL::create_context(int width, int height, const char* msaa,
+                                    const RenderWindow_ExtraData& options, RenderWindow* share_window)
 {
     std::string why;
     const EglLibrary* l = egl_library(&why);
@@ -295,7 +291,7 @@ int RenderWindowEGL::create_context(int width, int height, const char* msaa, con
         share = other->m_data->context;
     }
 
-    EGLDisplay display = acquire_display(*l);
+    EGLDisplay display = process_display(*l);
     if (display == EGL_NO_DISPLAY)
         return fail("initialize() - no EGL display could be initialised (device, surfaceless or default).");
     m_data->display = display;
@@ -315,23 +311,24 @@ int RenderWindowEGL::create_context(int width, int height, const char* msaa, con
                      samples);
     }
     if (!found)
-        return fail("initialize() - no EGL configuration for OpenGL into an off-screen surface with 8-bit colour "
-                    "and %d depth bits.",
-                    m_data->depth_bits);
+        return fail(
+            "initialize() - no EGL configuration for OpenGL into an off-screen surface with 8-bit colour "
+            "and %d depth bits.",
+            m_data->depth_bits);
     m_data->config = config;
     m_data->samples = config_attrib(*l, display, config, EGL_SAMPLES);
     const EGLint max_width = config_attrib(*l, display, config, EGL_MAX_PBUFFER_WIDTH);
     const EGLint max_height = config_attrib(*l, display, config, EGL_MAX_PBUFFER_HEIGHT);
     if ((max_width > 0 && width > max_width) || (max_height > 0 && height > max_height))
-        return fail("initialize() - %dx%d is larger than the largest off-screen surface, %dx%d.", width, height,
-                    max_width, max_height);
+        return fail("initialize() - %dx%d is larger than the largest off-screen surface, %dx%d.", width,
+                    height, max_width, max_height);
 
     const EGLint surface_attributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
     m_data->surface = l->create_pbuffer_surface(display, config, surface_attributes);
     if (m_data->surface == EGL_NO_SURFACE) {
         const EGLint error = l->get_error();
-        return fail("initialize() - the driver refused an off-screen surface of %dx%d (%s, 0x%04x).", width, height,
-                    egl_error_name(error), error);
+        return fail("initialize() - the driver refused an off-screen surface of %dx%d (%s, 0x%04x).", width,
+                    height, egl_error_name(error), error);
     }
 
     // As on a GLX window: a context of the driver's own choice first, to
@@ -340,8 +337,8 @@ int RenderWindowEGL::create_context(int width, int height, const char* msaa, con
     m_data->context = l->create_context(display, config, EGL_NO_CONTEXT, no_attributes);
     if (m_data->context == EGL_NO_CONTEXT) {
         const EGLint error = l->get_error();
-        return fail("initialize() - the driver refused an OpenGL context (%s, 0x%04x).", egl_error_name(error),
-                    error);
+        return fail("initialize() - the driver refused an OpenGL context (%s, 0x%04x).",
+                    egl_error_name(error), error);
     }
     if (!l->make_current(display, m_data->surface, m_data->surface, m_data->context)) {
         const EGLint error = l->get_error();
@@ -353,8 +350,9 @@ int RenderWindowEGL::create_context(int width, int height, const char* msaa, con
     if (!read_context_version(&major, &minor))
         return fail("initialize() - the context reports no OpenGL version.");
     const SharedDisplay& s = shared_display();
-    const bool attributes_known = version_at_least(s.major, s.minor, 1, 5) ||
-                                  egl_has_extension(l->query_string(display, EGL_EXTENSIONS), "EGL_KHR_create_context");
+    const bool attributes_known =
+        version_at_least(s.major, s.minor, 1, 5) ||
+        egl_has_extension(l->query_string(display, EGL_EXTENSIONS), "EGL_KHR_create_context");
     if (major <= 2 || !attributes_known)
         return 1;
 
@@ -398,7 +396,6 @@ int RenderWindowEGL::terminate()
         l->destroy_surface(m_data->display, m_data->surface);
         m_data->surface = EGL_NO_SURFACE;
     }
-    release_display(*l);
     m_data->display = EGL_NO_DISPLAY;
     m_data->platform = "";
     return had_context ? 1 : 0;
@@ -433,10 +430,10 @@ int RenderWindowEGL::display_framebuffer()
         return 0;
     if (m_data->present_hook)
         m_data->present_hook(m_data->present_context);
-    // A pbuffer is never shown, and swapping it does nothing; the flush
-    // starts the frame's drawing as a swap would, so that frames do not
-    // pile up in the driver until the next read-back.
-    glFlush();
+    // A pbuffer is never shown and swapping it does nothing. No flush
+    // either: the driver draws the frames as its queue fills, and read-back
+    // and screenshots wait for them; a flush per frame only made the next
+    // frame wait (llvmpipe drew a third fewer frames a second with it).
     return 0;
 }
 
@@ -525,7 +522,8 @@ void RenderWindowEGL::update_size(int width, int height)
     const EglLibrary* l = m_data->egl;
     if (l && m_data->surface != EGL_NO_SURFACE && (width != m_data->width || height != m_data->height)) {
         if (width < 1 || height < 1) {
-            fail("update_size() - a headless window needs a size of at least 1x1, not %dx%d; the size stays %dx%d.",
+            fail("update_size() - a headless window needs a size of at least 1x1, not %dx%d; the size stays "
+                 "%dx%d.",
                  width, height, m_data->width, m_data->height);
             return;
         }
@@ -533,7 +531,8 @@ void RenderWindowEGL::update_size(int width, int height)
         EGLSurface surface = l->create_pbuffer_surface(m_data->display, m_data->config, attributes);
         if (surface == EGL_NO_SURFACE) {
             const EGLint error = l->get_error();
-            fail("update_size() - the driver refused an off-screen surface of %dx%d (%s, 0x%04x); the size stays "
+            fail("update_size() - the driver refused an off-screen surface of %dx%d (%s, 0x%04x); the size "
+                 "stays "
                  "%dx%d.",
                  width, height, egl_error_name(error), error, m_data->width, m_data->height);
             return;

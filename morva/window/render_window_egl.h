@@ -14,8 +14,8 @@ namespace morva {
 //
 // EGL is opened at run time (libEGL.so.1) on the first initialize, so that a
 // host that never asks for a headless window needs no EGL driver. The EGL
-// display is chosen once per process and shared by every headless window:
-// a device (the first that initialises: a GPU's render node before the
+// display is chosen once per process, shared by every headless window and
+// kept until the process ends: a device (the first that initialises: a GPU's render node before the
 // software device), else Mesa's surfaceless platform, else the default
 // display. initialize() names the choice in the log.
 class RenderWindowEGL : public RenderWindow {
@@ -36,7 +36,8 @@ public:
                    RenderWindow* share_window, RenderWindow_ExtraData* extra) override;
     int terminate() override;
     int apply_context(bool make_current) override;
-    // Hands the frame to the driver (there is nothing to show). Returns 0.
+    // There is nothing to show: the renderer finishes what it left on the
+    // driver within the frame, and the driver draws as it sees fit. Returns 0.
     int display_framebuffer() override;
     int vsync(bool on) override;
     int share_ctx(RenderWindow* other) override;

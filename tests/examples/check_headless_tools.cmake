@@ -13,7 +13,7 @@ file(MAKE_DIRECTORY ${WORK_DIR}/empty-path)
 function(run_without_x what)
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=XAUTHORITY --unset=WAYLAND_DISPLAY
-            PATH=${WORK_DIR}/empty-path ${TEST_ENV} ${ARGN}
+            PATH=${WORK_DIR}/empty-path ${TEST_ENV} ${EXTRA_ENV} ${ARGN}
     WORKING_DIRECTORY ${WORK_DIR}
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 240)
   if(NOT status EQUAL 0)
@@ -52,7 +52,17 @@ if(NOT frames EQUAL 5 OR NOT verdict STREQUAL "pass")
   message(FATAL_ERROR "morva-stress: ${frames} frames, verdict ${verdict}:\n${LAST_OUT}")
 endif()
 
+# morva-info unloads the OpenCL runtime with its plug-in: the few bytes the
+# runtime keeps until exit can then no longer be named for suppression (as
+# in the install test). The engine's leaks are checked by its own tests.
+set(EXTRA_ENV "")
+foreach(entry ${TEST_ENV})
+  if(entry MATCHES "^ASAN_OPTIONS=")
+    set(EXTRA_ENV "${entry}:detect_leaks=0")
+  endif()
+endforeach()
 run_without_x(morva-info ${INFO} --json)
+set(EXTRA_ENV "")
 string(JSON available ERROR_VARIABLE json_error GET "${LAST_OUT}" gpu available)
 if(json_error OR NOT available)
   message(FATAL_ERROR "morva-info found no GPU without X (${json_error}):\n${LAST_OUT}")

@@ -132,10 +132,10 @@ bool GlContext::open_headless(const GlWindowOptions& options)
     m_window = m_renderer->create_headless_render_window();
     morva::RenderWindow_ExtraData extra;
     extra.core_profile = options.profile == GlProfile::core;
-    if (!m_window || m_window->initialize(nullptr, nullptr, options.width, options.height, options.msaa, nullptr,
-                                          &extra) != 1) {
-        m_error = std::string("RenderWindowEGL::initialize failed (msaa ") + (options.msaa ? options.msaa : "null") +
-                  ", " + to_string(options.profile) + " profile)";
+    if (!m_window || m_window->initialize(nullptr, nullptr, options.width, options.height, options.msaa,
+                                          nullptr, &extra) != 1) {
+        m_error = std::string("RenderWindowEGL::initialize failed (msaa ") +
+                  (options.msaa ? options.msaa : "null") + ", " + to_string(options.profile) + " profile)";
         return false;
     }
     return start(options);

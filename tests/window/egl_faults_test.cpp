@@ -100,8 +100,9 @@ TEST_F(HeadlessEglFaultTest, NoEglLibraryFailsWithOneLine)
     EXPECT_EXIT(
         {
             g_egl = Egl::missing;
-            expect_one_failure_line("morva::RenderWindowEGL - initialize() - no EGL: libEGL.so.1 could not be "
-                                    "opened (");
+            expect_one_failure_line(
+                "morva::RenderWindowEGL - initialize() - no EGL: libEGL.so.1 could not be "
+                "opened (");
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -141,6 +142,31 @@ TEST_F(HeadlessEglFaultTest, StandInThatRefusesNothingWorks)
             RenderWindow* window = renderer->create_headless_render_window();
             const bool ok = window->initialize(nullptr, nullptr, 32, 32, "Off", nullptr, nullptr) == 1 &&
                             renderer->start() == 1;
+            PluginMgr::get()->unload_plugin(renderer);
+            _exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
+
+namespace {
+
+// A host that never asks for a headless window loads no EGL: the engine
+// does not link it, and its X11 window and renderer do not open it.
+TEST(HeadlessEglLoading, HostWithoutAHeadlessWindowLoadsNoEgl)
+{
+    EXPECT_EXIT(
+        {
+            Renderer* renderer = Kernel::get()->load_core_opengl_renderer_plugin(true);
+            RenderWindow* window = renderer->create_render_window();
+            renderer->initialize();
+            const bool loaded_before = dlopen("libEGL.so.1", RTLD_NOW | RTLD_NOLOAD) != nullptr;
+            // Asking for a headless window is what opens it.
+            RenderWindow* headless = renderer->create_headless_render_window();
+            headless->initialize(nullptr, nullptr, 8, 8, "Off", nullptr, nullptr);
+            const bool loaded_after = dlopen("libEGL.so.1", RTLD_NOW | RTLD_NOLOAD) != nullptr;
+            const bool ok = window && !loaded_before && loaded_after;
             PluginMgr::get()->unload_plugin(renderer);
             _exit(ok ? 0 : 1);
         },

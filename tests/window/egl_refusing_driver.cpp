@@ -35,9 +35,8 @@ bool refuse(const EGLint* attributes)
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) EGLContext eglCreateContext(EGLDisplay display, EGLConfig config,
-                                                                              EGLContext share,
-                                                                              const EGLint* attributes)
+extern "C" __attribute__((visibility("default"))) EGLContext
+eglCreateContext(EGLDisplay display, EGLConfig config, EGLContext share, const EGLint* attributes)
 {
     if (refuse(attributes)) {
         g_refused = true;

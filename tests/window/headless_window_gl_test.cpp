@@ -12,9 +12,9 @@
 #include <morva/window/render_window_egl.h>
 #include <morva/window/render_window_opengl.h>
 
+#include <EGL/egl.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
-#include <EGL/egl.h>
 
 #include <cstring>
 #include <dlfcn.h>
@@ -112,8 +112,8 @@ TEST_P(HeadlessWindowProfileTest, DrawsInTheAskedProfileAndNamesTheEglChoice)
     EXPECT_EQ(w->get_width(), 48);
     EXPECT_EQ(w->get_height(), 32);
     // The colour of a window's visual: 8 bits a channel, no alpha.
-    auto attachment = gl_proc_as<PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC>(
-        "glGetFramebufferAttachmentParameteriv");
+    auto attachment =
+        gl_proc_as<PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC>("glGetFramebufferAttachmentParameteriv");
     ASSERT_NE(attachment, nullptr);
     for (GLenum size : {GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE,
                         GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE}) {
@@ -130,11 +130,13 @@ TEST_P(HeadlessWindowProfileTest, DrawsInTheAskedProfileAndNamesTheEglChoice)
         if (text.rfind("morva::RenderWindowEGL - initialize() - headless OpenGL", 0) != 0)
             continue;
         ++lines;
-        EXPECT_NE(text.find(std::string(core ? " core profile" : " compatibility profile")), std::string::npos)
+        EXPECT_NE(text.find(std::string(core ? " core profile" : " compatibility profile")),
+                  std::string::npos)
             << text;
         EXPECT_NE(text.find("48x32"), std::string::npos) << text;
         EXPECT_NE(text.find(" on EGL 1."), std::string::npos) << text;
-        EXPECT_NE(text.find(platform == "default" ? "default display" : platform + " platform"), std::string::npos)
+        EXPECT_NE(text.find(platform == "default" ? "default display" : platform + " platform"),
+                  std::string::npos)
             << text;
     }
     EXPECT_EQ(lines, 1u);
@@ -203,7 +205,8 @@ TEST_F(HeadlessWindowTest, MsaaTextChoosesTheSampleCount)
         const char* msaa;
         int samples;
     };
-    const Case cases[] = {{"Off", 0}, {nullptr, 0}, {"4x MSAA", 0}, {"2X MSAA", 2}, {"4X MSAA", 4}, {"8X MSAA", 8}};
+    const Case cases[] = {{"Off", 0},     {nullptr, 0},   {"4x MSAA", 0},
+                          {"2X MSAA", 2}, {"4X MSAA", 4}, {"8X MSAA", 8}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.msaa ? c.msaa : "null");
         LogCapture log;
@@ -234,7 +237,8 @@ TEST_F(HeadlessWindowTest, TwoWindowsKeepTheirOwnContextsAndShareWhenAsked)
     glBindTexture(GL_TEXTURE_2D, texture);
     RenderWindowEGL* second = open(30, 10, "Off", false, first);
     ASSERT_NE(second, nullptr);
-    EXPECT_NE(*static_cast<EGLContext*>(first->opengl_get_ctx()), *static_cast<EGLContext*>(second->opengl_get_ctx()));
+    EXPECT_NE(*static_cast<EGLContext*>(first->opengl_get_ctx()),
+              *static_cast<EGLContext*>(second->opengl_get_ctx()));
     // Shared objects: the first window's texture is known to the second.
     EXPECT_EQ(glIsTexture(texture), GL_TRUE);
     m_renderer->set_viewport(0, 0, 30, 10);
@@ -267,7 +271,7 @@ TEST_F(HeadlessWindowTest, KillDestroysTheContextAndANewWindowStartsAfresh)
     EXPECT_EQ(m_renderer->kill_render_window(w), 1);
     EXPECT_EQ(egl_current_context(), EGL_NO_CONTEXT);
     EXPECT_EQ(m_renderer->kill_render_window(w), 0);
-    // The last window let the display go; the next one initialises it again.
+    // A new window on the same display gets a context of its own.
     RenderWindowEGL* again = open(8, 8);
     ASSERT_NE(again, nullptr);
     m_renderer->clear_color_buffer(1.0f, 1.0f, 1.0f, 1.0f);
@@ -289,14 +293,17 @@ TEST_F(HeadlessWindowTest, FailuresLogOneLineAndLeaveNoContext)
         const char* line;
     };
     const Case cases[] = {
-        {"empty size", 0, 10, 24, nullptr, "initialize() - a headless window needs a size of at least 1x1, not 0x10."},
+        {"empty size", 0, 10, 24, nullptr,
+         "initialize() - a headless window needs a size of at least 1x1, not 0x10."},
         {"no configuration", 8, 8, 1000, nullptr,
-         "initialize() - no EGL configuration for OpenGL into an off-screen surface with 8-bit colour and 1000 "
+         "initialize() - no EGL configuration for OpenGL into an off-screen surface with 8-bit colour and "
+         "1000 "
          "depth bits."},
         {"share with a GLX window", 8, 8, 24, &glx_window,
          "initialize() - a headless window shares only with another headless window."},
-        {"surface beyond the largest", 1 << 20, 8, 24, nullptr, "initialize() - 1048576x8 is larger than the "
-                                                                 "largest off-screen surface, "},
+        {"surface beyond the largest", 1 << 20, 8, 24, nullptr,
+         "initialize() - 1048576x8 is larger than the "
+         "largest off-screen surface, "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

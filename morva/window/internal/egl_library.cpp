@@ -65,7 +65,8 @@ Opened open_library()
             reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(l.get_proc_address("eglGetPlatformDisplayEXT"));
     if (egl_has_extension(client, "EGL_EXT_device_enumeration") ||
         egl_has_extension(client, "EGL_EXT_device_base")) {
-        l.query_devices = reinterpret_cast<PFNEGLQUERYDEVICESEXTPROC>(l.get_proc_address("eglQueryDevicesEXT"));
+        l.query_devices =
+            reinterpret_cast<PFNEGLQUERYDEVICESEXTPROC>(l.get_proc_address("eglQueryDevicesEXT"));
         l.query_device_string =
             reinterpret_cast<PFNEGLQUERYDEVICESTRINGEXTPROC>(l.get_proc_address("eglQueryDeviceStringEXT"));
     }
