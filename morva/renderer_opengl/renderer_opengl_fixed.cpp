@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 #include <morva/renderer_opengl/renderer_opengl.h>
-#include <morva/shading/internal/automatic_names.h>
 
 #include <morva/math/mat4.h>
 #include <morva/math/vec.h>
@@ -9,6 +8,7 @@
 #include <morva/renderer_opengl/render_target.h>
 #include <morva/shading/font_data.h>
 #include <morva/shading/gpu_program_data.h>
+#include <morva/shading/internal/automatic_names.h>
 
 #include <GL/freeglut.h>
 

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 #include <morva/renderer_opengl/renderer_opengl.h>
-#include <morva/shading/internal/automatic_names.h>
 
 #include <morva/geometry/mesh_data.h>
 #include <morva/geometry/polyline_data.h>
@@ -10,6 +9,7 @@
 #include <morva/renderer_opengl/internal/renderer_opengl_program_diagnostics.h>
 #include <morva/scene/node.h>
 #include <morva/shading/gpu_program_data.h>
+#include <morva/shading/internal/automatic_names.h>
 
 #include <algorithm>
 #include <climits>

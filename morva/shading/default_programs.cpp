@@ -20,7 +20,7 @@
 namespace morva {
 
 const char* const kDefaultProgramMaterialUniforms[MATERIAL_UNIFORM_COUNT] = {
-    "morva_material_ambient", "morva_material_diffuse",  "morva_material_specular",
+    "morva_material_ambient",   "morva_material_diffuse",  "morva_material_specular",
     "morva_material_shininess", "morva_material_textured", "morva_Texture0",
 };
 
@@ -108,8 +108,8 @@ void main()
 
 const char* const kGlsl120Vertex = "#version 120\n#define ATTRIBUTE attribute\n#define VARYING_OUT varying\n";
 const char* const kGlsl150Vertex = "#version 150\n#define ATTRIBUTE in\n#define VARYING_OUT out\n";
-const char* const kGlsl120Pixel =
-    "#version 120\n#define VARYING_IN varying\n#define TEXTURE2D texture2D\n#define FRAG_COLOR gl_FragColor\n";
+const char* const kGlsl120Pixel = "#version 120\n#define VARYING_IN varying\n#define TEXTURE2D "
+                                  "texture2D\n#define FRAG_COLOR gl_FragColor\n";
 const char* const kGlsl150Pixel = "#version 150\n#define VARYING_IN in\n#define TEXTURE2D texture\n"
                                   "#define FRAG_COLOR morva_FragColor\nout vec4 morva_FragColor;\n";
 
@@ -173,8 +173,8 @@ GpuProgram* build(Renderer* renderer, int kind)
     const char* name =
         kind == DEFAULT_LIT ? GpuProgramMgr::kDefaultLitProgram : GpuProgramMgr::kDefaultLitTexturedProgram;
     GpuProgramMgr* mgr = GpuProgramMgr::get();
-    GpuProgram* program = mgr->create_gpu_program_from_shaders(renderer, vertex.c_str(), pixel.c_str(), nullptr,
-                                                               nullptr, nullptr, nullptr, name);
+    GpuProgram* program = mgr->create_gpu_program_from_shaders(renderer, vertex.c_str(), pixel.c_str(),
+                                                               nullptr, nullptr, nullptr, nullptr, name);
     if (!program)
         return nullptr;
     if (!program->is_valid()) {
@@ -226,7 +226,8 @@ void assign(Node* node, Assignment& a, int depth)
             Material* m = object->get_material_by_index(i);
             if (!m || m->get_gpu_program())
                 continue;
-            const bool textured = m->get_num_textures() > 0 || m->async_loading_get_num_texture_filenames() > 0;
+            const bool textured =
+                m->get_num_textures() > 0 || m->async_loading_get_num_texture_filenames() > 0;
             m->set_gpu_program(textured ? a.textured : a.plain);
             ++a.assigned;
         }
@@ -291,6 +292,15 @@ void apply_default_programs_to_loaded_model(Node* model)
     DefaultProgramState& s = state();
     if (s.for_models && model)
         GpuProgramMgr::get()->apply_default_programs(s.models_renderer, model);
+}
+
+void forget_default_programs_renderer(Renderer* renderer)
+{
+    DefaultProgramState& s = state();
+    if (!renderer || renderer == s.models_renderer) {
+        s.for_models = false;
+        s.models_renderer = nullptr;
+    }
 }
 
 void feed_default_program(const Material* material, GpuProgram* program)

@@ -4,6 +4,7 @@
 #include <morva/core/internal/log_line.h>
 #include <morva/core/log.h>
 #include <morva/shading/gpu_program.h>
+#include <morva/shading/internal/default_programs.h>
 
 #include <cstring>
 #include <new>
@@ -42,6 +43,7 @@ int GpuProgramMgr::start(Renderer* renderer)
 
 int GpuProgramMgr::stop(Renderer* renderer)
 {
+    forget_default_programs_renderer(renderer);
     ResourceMgr::stop(renderer);
     return 1;
 }

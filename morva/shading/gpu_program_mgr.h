@@ -91,7 +91,8 @@ public:
     /// the default programs on its materials that have none (the textured
     /// one when the material names or holds textures), and meshes without
     /// any material get a shared plain material. The programs are built with
-    /// `renderer`, which must be current; a null renderer turns it off.
+    /// `renderer`, which must be current; a null renderer turns it off, and
+    /// so does stopping the manager (the engine's stop).
     void set_default_programs_for_models(Renderer* renderer, bool state);
     bool get_default_programs_for_models_state() const;
     /// What loading does when the switch is on, for a tree built otherwise:

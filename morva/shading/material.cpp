@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include <morva/shading/internal/contained_path.h>
 #include <morva/shading/material.h>
-#include <morva/shading/internal/default_programs.h>
 
 #include <morva/core/internal/log_line.h>
 #include <morva/core/log.h>
 #include <morva/renderer_opengl/renderer.h>
 #include <morva/shading/gpu_program.h>
+#include <morva/shading/internal/default_programs.h>
 #include <morva/shading/texture.h>
 #include <morva/shading/texture_mgr.h>
 

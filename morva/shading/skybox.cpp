@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include <morva/shading/skybox.h>
-#include <morva/shading/internal/automatic_names.h>
 
 #include <morva/core/internal/held_resource.h>
+#include <morva/shading/internal/automatic_names.h>
 
 #include <morva/geometry/mesh_quad.h>
 #include <morva/math/mat4.h>

@@ -185,8 +185,12 @@ TEST_P(ModelView, DefaultProgramsOnlyWhenTheHostAsks)
     EXPECT_EQ(mesh->get_material_by_index(0)->get_gpu_program(),
               GpuProgramMgr::get()->get_default_program(renderer(), GpuProgramMgr::kDefaultLitProgram));
 
-    // A null renderer turns it off again.
+    // A null renderer turns it off again, and so does the engine's stop: a
+    // later start must not reach the renderer the stop took away.
     GpuProgramMgr::get()->set_default_programs_for_models(nullptr, true);
+    EXPECT_FALSE(GpuProgramMgr::get()->get_default_programs_for_models_state());
+    GpuProgramMgr::get()->set_default_programs_for_models(renderer(), true);
+    GpuProgramMgr::get()->stop(nullptr);
     EXPECT_FALSE(GpuProgramMgr::get()->get_default_programs_for_models_state());
 }
 

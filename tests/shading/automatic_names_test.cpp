@@ -47,12 +47,11 @@ std::map<std::string, std::string> engine_names()
         if (const char* name = program.get_vertex_attrib_name(i))
             names[name] = "attribute, slot " + std::to_string(i);
     }
-    for (const char* name : {program.get_model_matrix_uniform_name(), program.get_view_matrix_uniform_name(),
-                             program.get_projection_matrix_uniform_name(),
-                             program.get_model_view_matrix_uniform_name(),
-                             program.get_view_projection_matrix_uniform_name(),
-                             program.get_model_view_projection_matrix_uniform_name(),
-                             program.get_viewport_uniform_name()})
+    for (const char* name :
+         {program.get_model_matrix_uniform_name(), program.get_view_matrix_uniform_name(),
+          program.get_projection_matrix_uniform_name(), program.get_model_view_matrix_uniform_name(),
+          program.get_view_projection_matrix_uniform_name(),
+          program.get_model_view_projection_matrix_uniform_name(), program.get_viewport_uniform_name()})
         names[name] = "uniform";
     Light light;
     for (const char* base : {light.get_position_uniform_name(), light.get_radius_uniform_name(),

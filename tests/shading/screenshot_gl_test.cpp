@@ -98,7 +98,8 @@ TEST_F(Screenshot, FileKindFollowsTheExtension)
         const char* name;
         bool png;
         int tolerance;
-    } kCases[] = {{"shot.png", true, 0}, {"SHOT.PNG", true, 0}, {"shot.jpg", false, 24}, {"shot.JPEG", false, 24}};
+    } kCases[] = {
+        {"shot.png", true, 0}, {"SHOT.PNG", true, 0}, {"shot.jpg", false, 24}, {"shot.JPEG", false, 24}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.file(c.name);

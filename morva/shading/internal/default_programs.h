@@ -6,6 +6,7 @@ namespace morva {
 class GpuProgram;
 class Material;
 class Node;
+class Renderer;
 
 // Uniforms a material records on a default program before each draw, in the
 // order of the table in docs/automatic-names.md.
@@ -29,5 +30,9 @@ void feed_default_program(const Material* material, GpuProgram* program);
 // Run by the kernel on every model it loads: gives the model the default
 // programs when the host turned that on.
 void apply_default_programs_to_loaded_model(Node* model);
+
+// The program manager's stop: a switch that names this renderer (any, for
+// null) goes off, so that no later load reaches a renderer that is gone.
+void forget_default_programs_renderer(Renderer* renderer);
 
 } // namespace morva
