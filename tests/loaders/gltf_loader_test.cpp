@@ -165,10 +165,16 @@ TEST_P(GltfModes, TriangulatesWithTheFirstTrianglesWinding)
     }
 }
 
+std::string mode_case_name(const ::testing::TestParamInfo<ModeCase>& info)
+{
+    static const char* const kNames[] = {"Triangles", "Strip", "Fan"};
+    return std::string(kNames[info.param.mode - 4]) + (info.param.indexed ? "Indexed" : "Plain");
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, GltfModes,
                          ::testing::Values(ModeCase{4, false, 1}, ModeCase{4, true, 1}, ModeCase{5, false, 3},
-                                           ModeCase{5, true, 3}, ModeCase{6, false, 3},
-                                           ModeCase{6, true, 3}));
+                                           ModeCase{5, true, 3}, ModeCase{6, false, 3}, ModeCase{6, true, 3}),
+                         mode_case_name);
 
 TEST_F(GltfLoader, LineAndPointPrimitivesAreSkippedWithOneLine)
 {
