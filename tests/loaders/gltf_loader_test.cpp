@@ -248,6 +248,20 @@ TEST_F(GltfLoader, NodeTransformsFollowTheFile)
     EXPECT_NEAR(stats.hi.z, 10.0f, 1e-4f);
 }
 
+TEST_F(GltfLoader, TheDefaultSceneOrElseTheFirstIsLoaded)
+{
+    GltfFixture f;
+    const int pos = f.floats({0, 0, 0, 1, 0, 0, 0, 1, 0}, "VEC3");
+    const std::string rest =
+        ",\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":" + std::to_string(pos) +
+        "}}]}],\"nodes\":[{\"mesh\":0},{\"mesh\":0,\"translation\":[5,0,0]}],"
+        "\"scenes\":[{\"nodes\":[0]},{\"nodes\":[1]}]";
+    ASSERT_TRUE(load(f.json(rest + ",\"scene\":1")));
+    EXPECT_NEAR(stats.lo.x, 5.0f, 1e-5f);
+    ASSERT_TRUE(load(f.json(rest)));
+    EXPECT_NEAR(stats.lo.x, 0.0f, 1e-5f);
+}
+
 TEST_F(GltfLoader, AMeshUsedByTwoNodesIsStoredOnce)
 {
     GltfFixture f;
