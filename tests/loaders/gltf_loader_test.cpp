@@ -165,10 +165,16 @@ TEST_P(GltfModes, TriangulatesWithTheFirstTrianglesWinding)
     }
 }
 
+std::string mode_case_name(const ::testing::TestParamInfo<ModeCase>& info)
+{
+    static const char* const kNames[] = {"Triangles", "Strip", "Fan"};
+    return std::string(kNames[info.param.mode - 4]) + (info.param.indexed ? "Indexed" : "Plain");
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, GltfModes,
                          ::testing::Values(ModeCase{4, false, 1}, ModeCase{4, true, 1}, ModeCase{5, false, 3},
-                                           ModeCase{5, true, 3}, ModeCase{6, false, 3},
-                                           ModeCase{6, true, 3}));
+                                           ModeCase{5, true, 3}, ModeCase{6, false, 3}, ModeCase{6, true, 3}),
+                         mode_case_name);
 
 TEST_F(GltfLoader, LineAndPointPrimitivesAreSkippedWithOneLine)
 {
@@ -242,6 +248,20 @@ TEST_F(GltfLoader, NodeTransformsFollowTheFile)
     EXPECT_NEAR(stats.hi.y, 2.0f, 1e-4f);
     EXPECT_NEAR(stats.lo.z, 10.0f, 1e-4f);
     EXPECT_NEAR(stats.hi.z, 10.0f, 1e-4f);
+}
+
+TEST_F(GltfLoader, TheDefaultSceneOrElseTheFirstIsLoaded)
+{
+    GltfFixture f;
+    const int pos = f.floats({0, 0, 0, 1, 0, 0, 0, 1, 0}, "VEC3");
+    const std::string rest =
+        ",\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":" + std::to_string(pos) +
+        "}}]}],\"nodes\":[{\"mesh\":0},{\"mesh\":0,\"translation\":[5,0,0]}],"
+        "\"scenes\":[{\"nodes\":[0]},{\"nodes\":[1]}]";
+    ASSERT_TRUE(load(f.json(rest + ",\"scene\":1")));
+    EXPECT_NEAR(stats.lo.x, 5.0f, 1e-5f);
+    ASSERT_TRUE(load(f.json(rest)));
+    EXPECT_NEAR(stats.lo.x, 0.0f, 1e-5f);
 }
 
 TEST_F(GltfLoader, AMeshUsedByTwoNodesIsStoredOnce)

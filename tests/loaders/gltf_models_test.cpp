@@ -8,6 +8,7 @@
 #include "gltf_support.h"
 #include "support/log_capture.h"
 
+#include <morva/core/kernel.h>
 #include <morva/loaders/loader3d_gltf.h>
 #include <morva/scene/model.h>
 #include <morva/shading/image_codec_stb.h>
@@ -220,6 +221,20 @@ TEST_P(GltfModels, LoadsAsAssimpReadsOrIsRefusedWithItsReason)
     }
     ASSERT_TRUE(ok) << rel << " refused";
     ASSERT_TRUE(mine.any && mine.triangles > 0) << rel;
+    {
+        // The same through the kernel, which offers the file to the 3DS and
+        // OBJ loaders first: neither takes it.
+        Kernel::get()->start();
+        const size_t slash = path.rfind('/');
+        Model* through_kernel = Kernel::get()->load_model_from_file(
+            path.substr(slash + 1).c_str(), path.substr(0, slash + 1).c_str(), nullptr);
+        EXPECT_NE(through_kernel, nullptr) << rel;
+        if (through_kernel) {
+            EXPECT_EQ(world_stats(through_kernel).triangles, mine.triangles) << rel;
+            through_kernel->release(nullptr, nullptr);
+        }
+        Kernel::get()->stop();
+    }
     auto exception = kExceptions.find(rel);
     std::string reference = rel;
     bool box = true;
