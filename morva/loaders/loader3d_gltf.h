@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
 #include <morva/loaders/loader3d.h>
 
 #include <cstddef>
@@ -31,7 +32,7 @@ namespace morva {
 // occlusion, emissive and metallic-roughness textures have no place in an
 // engine material and are left out, as are alpha cut-offs and double
 // sidedness, with a line in the log.
-class Loader3D_glTF : public Loader3D {
+class MORVA_API Loader3D_glTF : public Loader3D {
 public:
     Loader3D_glTF();
     ~Loader3D_glTF() override;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
 #include <morva/math/vec.h>
 
 namespace morva {
@@ -28,7 +29,7 @@ struct NodeBounds {
 /// their first build. Returns false, with `out` reset, for a null node or a
 /// subtree without vertices. Unlike Object::update_bounding_sphere, which
 /// only hands the call down, this works on the whole subtree at once.
-bool compute_node_bounds(Node* node, NodeBounds& out);
+MORVA_API bool compute_node_bounds(Node* node, NodeBounds& out);
 
 /// Frames the node: the camera looks at the centre of its bounds from
 /// `direction` (world space, from the centre towards the camera; w ignored)
@@ -38,7 +39,7 @@ bool compute_node_bounds(Node* node, NodeBounds& out);
 /// view, aspect and viewport. False, with the camera unchanged, for a null
 /// camera, a zero direction, an `up` along the direction or a node without
 /// bounds.
-bool frame_camera_on_node(Camera* camera, Node* node, const vec4& direction, const vec4& up);
+MORVA_API bool frame_camera_on_node(Camera* camera, Node* node, const vec4& direction, const vec4& up);
 
 /// The turn about X, in degrees, that stands a model loaded from `path` up
 /// along +Y when its file was modelled with `file_up` ('y' or 'z', any case)
@@ -46,6 +47,6 @@ bool frame_camera_on_node(Camera* camera, Node* node, const vec4& direction, con
 /// 3DS loader already turns Z-up files to Y up, so a Y-up 3DS file needs 90;
 /// other kinds (OBJ) are taken as written, so a Z-up one needs -90. 0 for a
 /// null path or another axis.
-float model_file_upright_angle(const char* path, char file_up);
+MORVA_API float model_file_upright_angle(const char* path, char file_up);
 
 } // namespace morva

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <morva/core/export.h>
 #include <morva/window/render_window.h>
 
 namespace morva {
@@ -18,7 +19,7 @@ namespace morva {
 // kept until the process ends: a device (the first that initialises: a GPU's render node before the
 // software device), else Mesa's surfaceless platform, else the default
 // display. initialize() names the choice in the log.
-class RenderWindowEGL : public RenderWindow {
+class MORVA_API RenderWindowEGL : public RenderWindow {
 public:
     RenderWindowEGL();
     ~RenderWindowEGL() override;
