@@ -19,11 +19,6 @@
 
 namespace morva {
 
-const char* const kDefaultProgramMaterialUniforms[MATERIAL_UNIFORM_COUNT] = {
-    "morva_material_ambient",   "morva_material_diffuse",  "morva_material_specular",
-    "morva_material_shininess", "morva_material_textured", "morva_Texture0",
-};
-
 namespace {
 
 constexpr const char* kTag = "morva::GpuProgramMgr";

@@ -19,7 +19,12 @@ enum DefaultProgramMaterialUniform {
     MATERIAL_UNIFORM_TEXTURE0,
     MATERIAL_UNIFORM_COUNT
 };
-extern const char* const kDefaultProgramMaterialUniforms[MATERIAL_UNIFORM_COUNT];
+// Defined here rather than in a source file: the name check of the tests
+// reads it without linking the program manager's code a second time.
+inline constexpr const char* kDefaultProgramMaterialUniforms[MATERIAL_UNIFORM_COUNT] = {
+    "morva_material_ambient",   "morva_material_diffuse",  "morva_material_specular",
+    "morva_material_shininess", "morva_material_textured", "morva_Texture0",
+};
 
 // Records the material's colours, shininess and texture unit on `program`
 // when it is a default program; nothing otherwise. The values reach the
