@@ -131,6 +131,10 @@ int model(const peers::Args& args)
     const float lo[3] = {bounds.MinEdge.X, bounds.MinEdge.Y, bounds.MinEdge.Z};
     const float hi[3] = {bounds.MaxEdge.X, bounds.MaxEdge.Y, bounds.MaxEdge.Z};
     const peers::Framing f = peers::frame_model(lo, hi);
+    unsigned long vertices = 0;
+    for (u32 i = 0; i < mesh->getMesh(0)->getMeshBufferCount(); ++i)
+        vertices += mesh->getMesh(0)->getMeshBuffer(i)->getVertexCount();
+    peers::report("vertices", double(vertices));
 
     LightConstants* constants = new LightConstants();
     constants->world_light = core::vector3df(f.light[0], f.light[1], f.light[2]);

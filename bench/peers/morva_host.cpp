@@ -143,7 +143,10 @@ int draw(const peers::Args& args)
     // As the peers do: skip what the camera cannot see.
     layer.set_frustum_culling(true);
     renderer->set_depth_test_state(true);
+    renderer->rasterizer_set_cull_face(RENDERER_POLYGON_FACE_BACK);
     renderer->rasterizer_set_cull_state(true);
+    // Rasterizer settings wait for this before they reach the driver.
+    renderer->rasterizer_apply_state();
 
     RenderWindow* window = bench.render_window();
     bool shoot = false;
@@ -200,8 +203,10 @@ int model(const peers::Args& args)
     if (!model || !program)
         return 1;
     float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+    unsigned long vertices = 0;
     for (unsigned long i = 0; i < model->get_num_children(); ++i) {
         Mesh* mesh = dynamic_cast<Mesh*>(model->get_child(i));
+        vertices += mesh ? mesh->get_num_vertices(nullptr) : 0;
         for (unsigned long v = 0; mesh && v < mesh->get_num_vertices(nullptr); ++v) {
             const vec4 p = mesh->get_vertex_position(v);
             const float c[3] = {p.x, p.y, p.z};
@@ -212,6 +217,7 @@ int model(const peers::Args& args)
         }
     }
     const peers::Framing f = peers::frame_model(lo, hi);
+    peers::report("vertices", double(vertices));
     model->set_gpu_program(program, model);
     // Every material of the model draws with the one program.
     for (unsigned long i = 0; i < model->get_num_children(); ++i) {
@@ -231,7 +237,10 @@ int model(const peers::Args& args)
                             vec4(f.up[0], f.up[1], f.up[2], 0), true);
     const vec4 light = camera->get_view_matrix() * vec4(f.light[0], f.light[1], f.light[2], 1);
     renderer->set_depth_test_state(true);
+    renderer->rasterizer_set_cull_face(RENDERER_POLYGON_FACE_BACK);
     renderer->rasterizer_set_cull_state(true);
+    // Rasterizer settings wait for this before they reach the driver.
+    renderer->rasterizer_apply_state();
 
     RenderWindow* window = bench.render_window();
     bool shoot = false;

@@ -62,6 +62,11 @@ protected:
         left->set_position(-8, 0, 0);
         group->add_child(left);
         add(left, "moved in by its group", 8, 1, 0);
+        // Listed under the group out of view too, but its parent link names
+        // the group in view, whose transform its draws use: drawn under both.
+        CountedQuad* shared = add(up, "listed in two groups", -1.5f, -1.5f, 0);
+        group->add_child(shared);
+        ASSERT_EQ(shared->get_parent(), group);
 
         setup_camera(camera, 64, 64);
         camera.set_zfar(100.0f);
@@ -111,7 +116,7 @@ TEST_F(FrustumCullingTest, OffByDefaultEveryObjectIsDrawn)
     EXPECT_FALSE(layer.get_frustum_culling());
     draw();
     for (const auto& entry : draws)
-        EXPECT_EQ(entry.second, 1) << entry.first;
+        EXPECT_EQ(entry.second, entry.first == "listed in two groups" ? 2 : 1) << entry.first;
 }
 
 TEST_F(FrustumCullingTest, OnlyObjectsWhollyOutsideTheViewAreSkipped)
@@ -126,6 +131,7 @@ TEST_F(FrustumCullingTest, OnlyObjectsWhollyOutsideTheViewAreSkipped)
         {"without a sphere", 1},
         {"moved out by its group", 0},
         {"moved in by its group", 1},
+        {"listed in two groups", 2},
     };
     // Through the scene renderer's switch, then through the window's.
     for (int through_window = 0; through_window < 2; ++through_window) {

@@ -63,9 +63,8 @@ bool cullable(Node* node)
     return mesh->get_num_instances() == 0 && mesh->get_bounding_sphere_radius() > 0.0f;
 }
 
-bool outside(Mesh* mesh, const Frustum& frustum)
+bool outside(Mesh* mesh, const mat4& model, const Frustum& frustum)
 {
-    const mat4 model = model_matrix(mesh);
     // The sphere grows with the matrix's largest axis scale.
     float scale = 0.0f;
     for (int c = 0; c < 3; ++c) {
@@ -77,14 +76,21 @@ bool outside(Mesh* mesh, const Frustum& frustum)
                                   mesh->get_bounding_sphere_radius() * std::sqrt(scale));
 }
 
-} // namespace
-
-void render_culled(Renderer* renderer, Node* node, const Frustum& frustum)
+// `walker` is the group whose children are being walked and `walker_model`
+// its model matrix: a child whose parent link names that group is placed by
+// one product instead of a walk up its parents. A child listed under a
+// group it does not name as parent is placed, as its draw places it, by
+// its own chain.
+void walk(Renderer* renderer, Node* node, const Frustum& frustum, const Node* walker,
+          const mat4& walker_model)
 {
     if (!node || !node->get_render_state())
         return;
+    const bool placed_by_walker = walker && node->get_parent() == walker;
     if (cullable(node)) {
-        if (!outside(static_cast<Mesh*>(node), frustum))
+        Mesh* mesh = static_cast<Mesh*>(node);
+        const mat4 model = placed_by_walker ? walker_model * mesh->get_transform() : model_matrix(mesh);
+        if (!outside(mesh, model, frustum))
             node->render(renderer, nullptr);
         return;
     }
@@ -94,10 +100,19 @@ void render_culled(Renderer* renderer, Node* node, const Frustum& frustum)
         node->render(renderer, nullptr);
         return;
     }
+    Object* group = static_cast<Object*>(node);
+    const mat4 model = placed_by_walker ? walker_model * group->get_transform() : model_matrix(group);
     // Node::render's steps for a group: its own hook, then the children.
     node->_render(renderer);
     for (unsigned long i = 0; i < node->get_num_children(); ++i)
-        render_culled(renderer, node->get_child(i), frustum);
+        walk(renderer, node->get_child(i), frustum, node, model);
+}
+
+} // namespace
+
+void render_culled(Renderer* renderer, Node* node, const Frustum& frustum)
+{
+    walk(renderer, node, frustum, nullptr, mat4());
 }
 
 } // namespace morva
