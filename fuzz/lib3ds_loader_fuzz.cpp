@@ -183,6 +183,8 @@ struct Builder {
         return id;
     }
 
+    size_t size() const { return meshes.size() + materials.size() + nodes.size(); }
+
     uint16_t parent_for(uint8_t choice) const
     {
         if (choice == 255 || node_count == 0)
@@ -215,6 +217,9 @@ struct Builder {
 // Keeps generated files within what a fuzzer can run quickly; the limits
 // of the loader are far below anyway.
 constexpr size_t kMaxGenerated = 4u << 20;
+// Operations a program may run in all, repeats included: past the limits
+// the loader is set to, more only costs time.
+constexpr uint32_t kMaxOperations = 20000;
 
 Bytes generate(Input in)
 {
@@ -226,6 +231,7 @@ Bytes generate(Input in)
         uint16_t kind = 0xB002;
     } last;
     uint16_t last_node = 0xFFFF;
+    uint32_t operations = 0;
     auto run = [&](const Op& op, bool chain) {
         switch (op.code % 6) {
         case 0:
@@ -258,7 +264,8 @@ Bytes generate(Input in)
         if (op.code % 6 == 3) {
             const uint16_t count = in.u16();
             const bool chain = in.byte() & 1;
-            for (uint32_t i = 0; i < count && b.meshes.size() + b.nodes.size() < kMaxGenerated; ++i)
+            for (uint32_t i = 0; i < count && b.size() < kMaxGenerated && operations < kMaxOperations;
+                 ++i, ++operations)
                 run(last, chain);
             continue;
         }
@@ -268,6 +275,8 @@ Bytes generate(Input in)
         op.y = in.coordinate();
         op.z = in.coordinate();
         op.kind = in.byte() & 1 ? 0xB003 : 0xB005;
+        if (++operations > kMaxOperations || b.size() >= kMaxGenerated)
+            break;
         if (b.node_count >= 0xFFFE && (op.code % 6 == 1 || op.code % 6 == 2))
             break;
         run(op, false);
