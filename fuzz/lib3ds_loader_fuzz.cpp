@@ -14,14 +14,18 @@
 //     repeat hang below the node before them when the flag byte is odd
 //   4 material: name (byte), then meshes use it
 //   5 no key-frame section at all
-// The loader runs with its default limits, which the program can exceed.
+// The loader runs with limits far below its defaults (the defaults are
+// tested on their own), so that a program crosses them in a few
+// milliseconds and the fuzzer spends its time on both sides of them.
 // Run: build-fuzz/lib3ds_loader_fuzz fuzz/corpus/lib3ds_loader -timeout=10 -rss_limit_mb=2048
 #include <morva/loaders/loader3d_lib3ds.h>
 #include <morva/scene/model.h>
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace morva;
@@ -92,8 +96,21 @@ struct Builder {
     size_t node_count = 0;
     bool keyframes = true;
     std::string material;
+    // Mesh bodies by shape: a repeated mesh differs only in its name.
+    std::map<std::tuple<uint8_t, uint8_t, float, std::string>, Bytes> shapes;
 
     void mesh(uint8_t points, uint8_t faces, float tx)
+    {
+        Bytes& tri = shapes[std::make_tuple(points, faces, tx, material)];
+        if (tri.empty())
+            tri = mesh_body(points, faces, tx);
+        Bytes named;
+        put_name(named, "m" + std::to_string(mesh_count++));
+        append(named, chunk(0x4100, tri));
+        append(meshes, chunk(0x4000, named));
+    }
+
+    Bytes mesh_body(uint8_t points, uint8_t faces, float tx) const
     {
         const size_t n = size_t(points) + 1;
         Bytes p;
@@ -125,10 +142,7 @@ struct Builder {
         for (float v : {1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, tx, 0.f, 0.f})
             put_float(matrix, v);
         append(tri, chunk(0x4160, matrix));
-        Bytes named;
-        put_name(named, "m" + std::to_string(mesh_count++));
-        append(named, chunk(0x4100, tri));
-        append(meshes, chunk(0x4000, named));
+        return tri;
     }
 
     void add_material(uint8_t name)
@@ -169,6 +183,8 @@ struct Builder {
         return id;
     }
 
+    size_t size() const { return meshes.size() + materials.size() + nodes.size(); }
+
     uint16_t parent_for(uint8_t choice) const
     {
         if (choice == 255 || node_count == 0)
@@ -200,7 +216,10 @@ struct Builder {
 
 // Keeps generated files within what a fuzzer can run quickly; the limits
 // of the loader are far below anyway.
-constexpr size_t kMaxGenerated = 16u << 20;
+constexpr size_t kMaxGenerated = 4u << 20;
+// Operations a program may run in all, repeats included: past the limits
+// the loader is set to, more only costs time.
+constexpr uint32_t kMaxOperations = 20000;
 
 Bytes generate(Input in)
 {
@@ -212,6 +231,7 @@ Bytes generate(Input in)
         uint16_t kind = 0xB002;
     } last;
     uint16_t last_node = 0xFFFF;
+    uint32_t operations = 0;
     auto run = [&](const Op& op, bool chain) {
         switch (op.code % 6) {
         case 0:
@@ -244,7 +264,8 @@ Bytes generate(Input in)
         if (op.code % 6 == 3) {
             const uint16_t count = in.u16();
             const bool chain = in.byte() & 1;
-            for (uint32_t i = 0; i < count && b.meshes.size() + b.nodes.size() < kMaxGenerated; ++i)
+            for (uint32_t i = 0; i < count && b.size() < kMaxGenerated && operations < kMaxOperations;
+                 ++i, ++operations)
                 run(last, chain);
             continue;
         }
@@ -254,6 +275,8 @@ Bytes generate(Input in)
         op.y = in.coordinate();
         op.z = in.coordinate();
         op.kind = in.byte() & 1 ? 0xB003 : 0xB005;
+        if (++operations > kMaxOperations || b.size() >= kMaxGenerated)
+            break;
         if (b.node_count >= 0xFFFE && (op.code % 6 == 1 || op.code % 6 == 2))
             break;
         run(op, false);
@@ -266,7 +289,16 @@ Bytes generate(Input in)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Loader3D_Lib3ds* loader = new Loader3D_Lib3ds;
+    static Loader3D_Lib3ds* loader = [] {
+        Lib3dsLimits limits;
+        limits.max_meshes = 3000;
+        limits.max_materials = 3000;
+        limits.max_nodes = 3000;
+        limits.max_instanced_vertices = 300000;
+        limits.max_instanced_faces = 300000;
+        Loader3D_Lib3ds::set_limits(limits);
+        return new Loader3D_Lib3ds;
+    }();
     Model* model = new Model;
     if (size >= 2 && data[0] == 0x4D && data[1] == 0x4D) {
         loader->load_from_memory(model, data, size);

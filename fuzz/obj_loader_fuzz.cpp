@@ -6,7 +6,7 @@
 // Small inputs reach large files: a line "#x<count> <body>" stands for its
 // body repeated <count> times (at most 65536), with "\n" in the body a line
 // break and "%" the repetition's number, so "#x50000 usemtl m%\nf 1 2 3"
-// is a file of 50,000 material switches. Expanded text is capped at 8 MB.
+// is a file of 50,000 material switches. Expanded text is capped at 2 MB.
 // Run: build-fuzz/obj_loader_fuzz fuzz/corpus/obj_loader -timeout=10 -rss_limit_mb=2048
 #include <morva/loaders/loader3d_obj.h>
 #include <morva/loaders/obj_reader.h>
@@ -21,7 +21,7 @@ using namespace morva;
 
 namespace {
 
-constexpr size_t kMaxExpanded = 8u << 20;
+constexpr size_t kMaxExpanded = 2u << 20;
 constexpr unsigned long kMaxRepeat = 65536;
 
 void append_repeated(std::string& out, const std::string& body, unsigned long count)

@@ -15,6 +15,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace morva {
@@ -38,10 +39,10 @@ struct morvaLib3dsMaterial {
 
 bool has_duplicate_names(const std::vector<Lib3dsMaterialRecord>& records)
 {
-    for (size_t i = 0; i < records.size(); ++i)
-        for (size_t j = i + 1; j < records.size(); ++j)
-            if (records[i].name == records[j].name)
-                return true;
+    std::unordered_set<std::string> seen;
+    for (const Lib3dsMaterialRecord& r : records)
+        if (!seen.insert(r.name).second)
+            return true;
     return false;
 }
 

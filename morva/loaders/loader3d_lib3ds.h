@@ -13,13 +13,14 @@ class Lib3dsAdapter;
 
 // What a 3DS file may ask of a load. A file past any of them is refused
 // with one log line before it is read into nodes and meshes: the reader
-// links meshes and nodes in sorted lists (time grows with the square of
+// links meshes, materials and nodes in sorted lists (time grows with the square of
 // their count), evaluates the node hierarchy recursively, and a mesh placed
 // by many nodes is copied once per node. The defaults take every file of
 // ten megabytes that is not built to exhaust them, in a few seconds and
 // well under a gigabyte.
 struct Lib3dsLimits {
     unsigned long max_meshes = 10000;               // named objects of the file
+    unsigned long max_materials = 10000;            // materials of the file
     unsigned long max_nodes = 10000;                // key-frame nodes of every kind
     unsigned long max_depth = 256;                  // node nesting
     unsigned long max_instanced_vertices = 2000000; // vertices of all placed meshes

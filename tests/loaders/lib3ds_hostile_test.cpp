@@ -68,6 +68,16 @@ Bytes3ds many_meshes_file(size_t count)
     return raw_file_3ds(meshes, nodes);
 }
 
+// One placed triangle and `count` materials.
+Bytes3ds materials_file(size_t count)
+{
+    std::vector<Bytes3ds> chunks;
+    for (size_t i = 0; i < count; ++i)
+        chunks.push_back(raw_material_3ds("mat" + std::to_string(i)));
+    chunks.push_back(raw_mesh_3ds(raw_triangle("tri")));
+    return raw_file_3ds(chunks, {raw_node_3ds(object_node(0, "tri"))});
+}
+
 // One mesh of `points` points and faces placed by `nodes` nodes.
 Bytes3ds instanced_file(size_t points, size_t nodes)
 {
@@ -137,6 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, Lib3dsLimitTable,
     ::testing::Values(LimitCase{"meshes", [](Lib3dsLimits& l) { l.max_meshes = 5; },
                                 [] { return many_meshes_file(5); }, [] { return many_meshes_file(6); }},
+                      LimitCase{"materials", [](Lib3dsLimits& l) { l.max_materials = 5; },
+                                [] { return materials_file(5); }, [] { return materials_file(6); }},
                       LimitCase{"nodes", [](Lib3dsLimits& l) { l.max_nodes = 5; },
                                 [] { return many_meshes_file(5); }, [] { return many_meshes_file(6); }},
                       LimitCase{"depth", [](Lib3dsLimits& l) { l.max_depth = 5; },

@@ -87,6 +87,13 @@ Bytes3ds raw_mesh_3ds(const RawTriangleMesh& mesh)
     return chunk_3ds(0x4000, named);
 }
 
+Bytes3ds raw_material_3ds(const std::string& name)
+{
+    Bytes3ds n;
+    put_name(n, name);
+    return chunk_3ds(0xAFFF, chunk_3ds(0xA000, n));
+}
+
 Bytes3ds raw_node_3ds(const RawNode& node)
 {
     Bytes3ds id;

@@ -23,6 +23,9 @@ struct RawTriangleMesh {
 
 Bytes3ds raw_mesh_3ds(const RawTriangleMesh& mesh);
 
+// A material of that name and nothing else (it goes with the meshes).
+Bytes3ds raw_material_3ds(const std::string& name);
+
 enum class RawNodeKind : uint16_t { object = 0xB002, camera = 0xB003, light = 0xB005 };
 
 // A key-frame node with one key of position (and, for objects, identity

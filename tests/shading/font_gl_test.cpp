@@ -304,6 +304,12 @@ protected:
 
 TEST_F(GlutTextTest, WithoutGlutInitNothingIsDrawnAndTheProcessLives)
 {
+    // glutInit cannot be undone, and the missing call is reported once per
+    // process: run after a test that made it (a shuffled run of the whole
+    // executable), there is nothing left to check here.
+    if (glutGet(GLUT_INIT_STATE)) {
+        GTEST_SKIP() << "glutInit already ran in this process";
+    }
     morva::Font font;
     font.set_viewport_info(0, 0, 64, 64);
     LogCapture capture;

@@ -94,8 +94,10 @@ struct MeshDeleter {
 
 struct Lib3dsAdapter::Data {
     Lib3dsFile* file = nullptr;
-    // Materials in file order, to turn face material names into indices.
+    // Materials in file order, and the first index of each name, to turn
+    // face material names into indices.
     std::vector<Lib3dsMaterial*> materials;
+    std::unordered_map<std::string, int> material_indices;
     // Meshes by name (the first of a name, as lib3ds finds them): a lookup
     // per node through lib3ds's list would be quadratic.
     std::unordered_map<std::string, Lib3dsMesh*> meshes;
@@ -111,10 +113,8 @@ int Lib3dsAdapter::Data::material_index(const char* name) const
 {
     if (!name[0])
         return -1;
-    for (size_t i = 0; i < materials.size(); ++i)
-        if (std::strncmp(materials[i]->name, name, sizeof(materials[i]->name)) == 0)
-            return int(i);
-    return -1;
+    const auto it = material_indices.find(name);
+    return it == material_indices.end() ? -1 : it->second;
 }
 
 // One object node per mesh, named after it, at the origin: the mesh then
@@ -236,6 +236,7 @@ void Lib3dsAdapter::close()
         lib3ds_file_free(m_data->file);
     m_data->file = nullptr;
     m_data->materials.clear();
+    m_data->material_indices.clear();
     m_data->meshes.clear();
     m_data->made_nodes = false;
 }
@@ -271,8 +272,11 @@ bool Lib3dsAdapter::read_in_place(std::vector<unsigned char>& bytes, const Lib3d
         return false;
     }
     m_data->file = file;
-    for (Lib3dsMaterial* mat = file->materials; mat; mat = mat->next)
+    for (Lib3dsMaterial* mat = file->materials; mat; mat = mat->next) {
+        m_data->material_indices.emplace(bounded_name(mat->name, sizeof(mat->name)),
+                                         int(m_data->materials.size()));
         m_data->materials.push_back(mat);
+    }
     for (Lib3dsMesh* mesh = file->meshes; mesh; mesh = mesh->next) {
         char name[sizeof(mesh->name)];
         std::memcpy(name, mesh->name, sizeof(name));

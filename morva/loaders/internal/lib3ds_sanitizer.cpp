@@ -128,6 +128,7 @@ struct Census {
         uint64_t faces = 0;
     };
     uint64_t meshes = 0;
+    uint64_t materials = 0;
     std::unordered_map<std::string, Size> mesh_sizes;
     uint64_t nodes = 0;
     uint64_t deepest = 0;
@@ -249,8 +250,9 @@ void sanitize_value_chunk(Bytes& b, const Chunk& c)
     });
 }
 
-void sanitize_material(Bytes& b, const Chunk& material)
+void sanitize_material(Bytes& b, const Chunk& material, Census& census)
 {
+    ++census.materials;
     for_each_chunk(b, material.data, material.end, material.at, [&](const Chunk& c) {
         switch (c.id) {
         case MAT_NAME:
@@ -524,6 +526,7 @@ std::string exceeded(const Census& census, const Lib3dsLimits& limits)
         const char* what;
     } checks[] = {
         {census.meshes, limits.max_meshes, "meshes"},
+        {census.materials, limits.max_materials, "materials"},
         {census.nodes, limits.max_nodes, "nodes"},
         {census.deepest, limits.max_depth, "levels of nested nodes"},
         {vertices, limits.max_instanced_vertices, "placed vertices"},
@@ -560,7 +563,7 @@ bool sanitize_3ds(std::vector<unsigned char>& bytes, const Lib3dsLimits& limits,
                     if (d.id == NAMED_OBJECT)
                         sanitize_named_object(b, d, census);
                     else if (d.id == MAT_ENTRY)
-                        sanitize_material(b, d);
+                        sanitize_material(b, d, census);
                     else if ((d.id != MESH_VERSION && d.id != MASTER_SCALE) || d.end - d.data < 4)
                         b.skip(d.at);
                 });
