@@ -38,9 +38,10 @@ build-asan: setup $(ASAN_BUILD)/CMakeCache.txt
 hosts: setup $(BUILD)/CMakeCache.txt
 	@$(CMAKE) --build $(BUILD) -j $(JOBS) --target morva_hosts
 
-# The demo opens the user's display, or starts its own Xvfb without one.
+# The demo opens the user's display, or without one runs on a private Xvfb
+# (its frames then carry the GLUT text a headless frame goes without).
 demo: hosts
-	@$(BUILD)/examples/demo/morva-demo --screenshot $(BUILD)/morva-demo.jpg
+	@bash scripts/with-x.sh $(BUILD)/examples/demo/morva-demo --screenshot $(BUILD)/morva-demo.jpg
 
 test-normal: build
 	@echo "== tests: normal build =="

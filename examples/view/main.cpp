@@ -3,7 +3,7 @@
 //                  [--msaa off|2|4|8] [--distance RADII] [--up y|z] [--cull] [--bench]
 //                  [--headless] [--log FILE] (--help lists them)
 //
-// Loads an OBJ or 3DS file through the kernel, stands it upright, frames it
+// Loads an OBJ, 3DS or glTF file through the kernel, stands it upright, frames it
 // by its bounds, lights it with the engine's default programs and draws it:
 // in a window on the user's display (drag with the left button to orbit,
 // wheel to zoom, W wireframe, N normals, F frame the model again, Escape to

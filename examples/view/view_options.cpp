@@ -9,10 +9,10 @@ int parse_options(int argc, const char* const* argv, Options& o)
 {
     bool y_up = false;
     tool::Args args("morva-view", "MODEL [OPTION]...",
-                    "Loads an OBJ or 3DS model and shows it lit, in a window of its own (drag with the\n"
+                    "Loads an OBJ, 3DS or glTF model and shows it lit, in a window of its own (drag with the\n"
                     "left button to orbit, the wheel zooms, Escape quits) or off-screen (headless)\n"
                     "without an X display.");
-    args.operand("MODEL", o.model, "the OBJ or 3DS file to show")
+    args.operand("MODEL", o.model, "the OBJ, 3DS or glTF file to show")
         .text("--screenshot", "FILE", o.screenshot,
               "write the picture to FILE (.png or .jpg) after the frames and exit")
         .size("--size", o.width, o.height, 16, 8192, "window size in pixels")

@@ -11,6 +11,7 @@
 #include <morva/shading/material.h>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 
@@ -180,6 +181,13 @@ bool Loader3D_OBJ::read_obj_file(const char* filename, OBJ_Model& obj)
     const std::string path = model_path(filename);
     if (!file.read(path.c_str(), &error)) {
         tracef_error("%s - cannot be read: %s.", path.c_str(), error.c_str());
+        return false;
+    }
+    // OBJ files are text. The generic load offers binary files of other
+    // kinds (3DS, binary glTF) to this loader too: a zero byte near the start
+    // tells them apart before their bytes are read as statements.
+    if (std::memchr(file.data(), '\0', std::min<size_t>(file.size(), 4096))) {
+        tracef_debug("%s - binary data, not an OBJ file.", path.c_str());
         return false;
     }
     // A library that cannot be opened is skipped: its materials keep the

@@ -156,6 +156,16 @@ TEST_F(ObjLoad, FileWithoutTrianglesOrPositionsIsNoModel)
     EXPECT_FALSE(loader.load_from_file(model, dir.path().c_str()));
 }
 
+// The generic load offers every file to this loader: a binary file (a
+// binary glTF here) whose bytes happen to hold statements is not an OBJ file.
+TEST_F(ObjLoad, BinaryFileIsNotReadAsStatements)
+{
+    const std::string statements = std::string("\n") + kSquare + "f 1 2 3\n";
+    EXPECT_FALSE(load(std::string("glTF\x02\0\0\0", 8) + statements));
+    EXPECT_EQ(model->get_num_children(), 0u);
+    EXPECT_TRUE(load(statements));
+}
+
 TEST_F(ObjLoad, ManyTrianglesSwitchToWideIndices)
 {
     std::string text;
