@@ -445,22 +445,12 @@ int RenderWindowEGL::get_api_3d() { return m_data->api_3d; }
 
 int RenderWindowEGL::get_opengl_version(int* major, int* minor)
 {
-    if (m_data->cached_major == 0 && !read_context_version(&m_data->cached_major, &m_data->cached_minor))
-        return 0;
-    if (major)
-        *major = m_data->cached_major;
-    if (minor)
-        *minor = m_data->cached_minor;
-    return 1;
+    return cached_context_version(m_data->cached_major, m_data->cached_minor, major, minor);
 }
 
 int RenderWindowEGL::is_opengl_version_supported(int want_major, int want_minor)
 {
-    int major = 0;
-    int minor = 0;
-    if (get_opengl_version(&major, &minor) && version_at_least(major, minor, want_major, want_minor))
-        return 1;
-    return version_string_at_least(want_major, want_minor) ? 1 : 0;
+    return context_version_supported(m_data->cached_major, m_data->cached_minor, want_major, want_minor);
 }
 
 int RenderWindowEGL::build_opengl_extensions_list()

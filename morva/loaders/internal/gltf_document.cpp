@@ -171,21 +171,14 @@ bool starts_like_gltf(const void* data, size_t size)
 
 bool looks_like_gltf(const void* data, size_t size)
 {
-    const unsigned char* bytes = static_cast<const unsigned char*>(data);
-    if (!bytes)
+    if (!starts_like_gltf(data, size) || size == 0)
         return false;
-    if (size >= 4 && read_u32(bytes) == kGlbMagic)
+    if (size >= 4 && read_u32(static_cast<const unsigned char*>(data)) == kGlbMagic)
         return true;
-    const char* text = static_cast<const char*>(data);
-    size_t i = 0;
-    if (size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0)
-        i = 3;
-    while (i < size && is_space(text[i]))
-        ++i;
-    if (i >= size || text[i] != '{')
-        return false;
+    // Only spaces come before the object's brace, so the search may start
+    // at the first byte.
     static const char kAsset[] = "\"asset\"";
-    return memmem(text + i, size - i, kAsset, sizeof(kAsset) - 1) != nullptr;
+    return memmem(data, size, kAsset, sizeof(kAsset) - 1) != nullptr;
 }
 
 size_t json_nesting_depth(const char* text, size_t size)

@@ -90,4 +90,25 @@ void append_extension_names(const char* text, std::vector<OpenGLExtension*>& lis
         list.push_back(new OpenGLExtension(name));
 }
 
+int cached_context_version(int& cached_major, int& cached_minor, int* major, int* minor)
+{
+    if (cached_major == 0 && !read_context_version(&cached_major, &cached_minor))
+        return 0;
+    if (major)
+        *major = cached_major;
+    if (minor)
+        *minor = cached_minor;
+    return 1;
+}
+
+int context_version_supported(int& cached_major, int& cached_minor, int want_major, int want_minor)
+{
+    int major = 0;
+    int minor = 0;
+    if (cached_context_version(cached_major, cached_minor, &major, &minor) &&
+        version_at_least(major, minor, want_major, want_minor))
+        return 1;
+    return version_string_at_least(want_major, want_minor) ? 1 : 0;
+}
+
 } // namespace morva

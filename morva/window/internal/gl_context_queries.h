@@ -20,6 +20,11 @@ bool version_string_at_least(int want_major, int want_minor);
 
 bool version_at_least(int major, int minor, int want_major, int want_minor);
 
+// The windows' get_opengl_version and is_opengl_version_supported: the
+// version is read once into `cached_major`/`cached_minor` (0: not yet).
+int cached_context_version(int& cached_major, int& cached_minor, int* major, int* minor);
+int context_version_supported(int& cached_major, int& cached_minor, int want_major, int want_minor);
+
 // Appends the current context's OpenGL extensions to `list`: through
 // glGetStringi (the given address, may be null) on 3.0 and later, else from
 // the GL_EXTENSIONS string. `count` receives the OpenGL count. False when
