@@ -186,7 +186,7 @@ bool Loader3D_OBJ::read_obj_file(const char* filename, OBJ_Model& obj)
     // OBJ files are text. The generic load offers binary files of other
     // kinds (3DS, binary glTF) to this loader too: a zero byte near the start
     // tells them apart before their bytes are read as statements.
-    if (std::memchr(file.data(), '\0', std::min<size_t>(file.size(), 4096))) {
+    if (file.size() > 0 && std::memchr(file.data(), '\0', std::min<size_t>(file.size(), 4096))) {
         tracef_debug("%s - binary data, not an OBJ file.", path.c_str());
         return false;
     }
