@@ -38,10 +38,12 @@ build-asan: setup $(ASAN_BUILD)/CMakeCache.txt
 hosts: setup $(BUILD)/CMakeCache.txt
 	@$(CMAKE) --build $(BUILD) -j $(JOBS) --target morva_hosts
 
-# The demo opens the user's display, or without one runs on a private Xvfb
-# (its frames then carry the GLUT text a headless frame goes without).
+# The demo opens the user's display and runs until its window is closed;
+# without one it runs for a few seconds on a private Xvfb (its frames then
+# carry the GLUT text a headless frame goes without).
+DEMO_ARGS ?= $(if $(DISPLAY),,--seconds 4)
 demo: hosts
-	@bash scripts/with-x.sh $(BUILD)/examples/demo/morva-demo --screenshot $(BUILD)/morva-demo.jpg
+	@bash scripts/with-x.sh $(BUILD)/examples/demo/morva-demo $(DEMO_ARGS) --screenshot $(BUILD)/morva-demo.jpg
 
 test-normal: build
 	@echo "== tests: normal build =="
