@@ -77,6 +77,9 @@ bool Scene::build(Renderer* renderer, const char* data_dir, int width, int heigh
     layer.set_viewport(0, 0, width, height);
     layer.set_scene(scene);
     layer.set_scene_renderer(&scene_renderer);
+    // Hosts built on the engine draw with culling on: meshes wholly outside
+    // the view cost no draw.
+    layer.set_frustum_culling(true);
 
     sky = new Skybox();
     sky->set_opengl_2_3_rendering_states(false, nullptr);
