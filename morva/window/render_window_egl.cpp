@@ -10,6 +10,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -25,19 +26,6 @@ namespace {
 constexpr const char* kLogTag = "morva::RenderWindowEGL";
 constexpr int kMaxConfigs = 256;
 constexpr int kMaxDevices = 16;
-
-int msaa_samples(const char* msaa)
-{
-    if (!msaa)
-        return 0;
-    if (strcmp(msaa, "2X MSAA") == 0)
-        return 2;
-    if (strcmp(msaa, "4X MSAA") == 0)
-        return 4;
-    if (strcmp(msaa, "8X MSAA") == 0)
-        return 8;
-    return 0;
-}
 
 const char* egl_error_name(EGLint error)
 {
@@ -299,7 +287,7 @@ int RenderWindowEGL::create_context(int width, int height, const char* msaa,
     if (!l->bind_api(EGL_OPENGL_API))
         return fail("initialize() - the EGL implementation offers no OpenGL API.");
 
-    const int samples = msaa_samples(msaa);
+    const int samples = std::max(msaa_sample_count(msaa), 0);
     EGLConfig config = nullptr;
     bool found = choose_config(*l, display, m_data->depth_bits, samples, &config);
     if (!found && samples > 0) {
@@ -469,21 +457,13 @@ int RenderWindowEGL::build_opengl_extensions_list()
 
 int RenderWindowEGL::destroy_opengl_extensions_list()
 {
-    for (OpenGLExtension* e : m_data->extensions)
-        delete e;
-    m_data->extensions.clear();
+    delete_extensions(m_data->extensions);
     return 1;
 }
 
 int RenderWindowEGL::check_opengl_extension(const char* name)
 {
-    if (!name)
-        return 0;
-    for (const OpenGLExtension* e : m_data->extensions) {
-        if (strcmp(e->get_name(), name) == 0)
-            return 1;
-    }
-    return 0;
+    return has_extension_named(m_data->extensions, name) ? 1 : 0;
 }
 
 size_t RenderWindowEGL::get_num_opengl_extensions() { return m_data->extensions.size(); }

@@ -13,6 +13,7 @@
 #include <GL/glx.h>
 #include <GL/glxext.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -29,22 +30,15 @@ constexpr int kGlxSamples = 100001;
 
 int msaa_samples(const char* msaa)
 {
-    if (!msaa)
-        return 0;
-    if (strcmp(msaa, "2X MSAA") == 0)
-        return 2;
-    if (strcmp(msaa, "4X MSAA") == 0)
-        return 4;
-    if (strcmp(msaa, "8X MSAA") == 0)
-        return 8;
+    const int samples = msaa_sample_count(msaa);
     // A host that writes "4" or "4x" means multisampling; saying nothing
     // would leave it wondering why edges stay jagged.
-    if (strcmp(msaa, "Off") != 0)
+    if (samples < 0)
         log_line(LOG_LEVEL_WARNING, kLogTag,
                  "initialize() - multisampling \"%.64s\" not known (\"Off\", \"2X MSAA\", \"4X MSAA\" or "
                  "\"8X MSAA\"): none.",
                  msaa);
-    return 0;
+    return std::max(samples, 0);
 }
 
 template <typename T> T glx_proc(const char* name)
@@ -402,23 +396,14 @@ int RenderWindowOpenGL::build_opengl_extensions_list()
 
 int RenderWindowOpenGL::destroy_opengl_extensions_list()
 {
-    if (!m_extensions)
-        return 1;
-    for (OpenGLExtension* e : m_extensions->extensions)
-        delete e;
-    m_extensions->extensions.clear();
+    if (m_extensions)
+        delete_extensions(m_extensions->extensions);
     return 1;
 }
 
 int RenderWindowOpenGL::check_opengl_extension(const char* name)
 {
-    if (!name || !m_extensions)
-        return 0;
-    for (const OpenGLExtension* e : m_extensions->extensions) {
-        if (strcmp(e->get_name(), name) == 0)
-            return 1;
-    }
-    return 0;
+    return m_extensions && has_extension_named(m_extensions->extensions, name) ? 1 : 0;
 }
 
 size_t RenderWindowOpenGL::get_num_opengl_extensions()

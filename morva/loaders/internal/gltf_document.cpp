@@ -112,7 +112,7 @@ bool read_whole_file(std::vector<unsigned char>* out, std::string* err, const st
         return false;
     }
     files->bytes += file.size();
-    out->assign(file.data(), file.data() + file.size());
+    out->swap(file.bytes());
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <GL/glext.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace morva {
@@ -109,6 +110,37 @@ int context_version_supported(int& cached_major, int& cached_minor, int want_maj
         version_at_least(major, minor, want_major, want_minor))
         return 1;
     return version_string_at_least(want_major, want_minor) ? 1 : 0;
+}
+
+int msaa_sample_count(const char* msaa)
+{
+    if (!msaa || strcmp(msaa, "Off") == 0)
+        return 0;
+    if (strcmp(msaa, "2X MSAA") == 0)
+        return 2;
+    if (strcmp(msaa, "4X MSAA") == 0)
+        return 4;
+    if (strcmp(msaa, "8X MSAA") == 0)
+        return 8;
+    return -1;
+}
+
+bool has_extension_named(const std::vector<OpenGLExtension*>& list, const char* name)
+{
+    if (!name)
+        return false;
+    for (const OpenGLExtension* e : list) {
+        if (strcmp(e->get_name(), name) == 0)
+            return true;
+    }
+    return false;
+}
+
+void delete_extensions(std::vector<OpenGLExtension*>& list)
+{
+    for (OpenGLExtension* e : list)
+        delete e;
+    list.clear();
 }
 
 } // namespace morva

@@ -34,4 +34,12 @@ bool append_gl_extensions(int major, void* get_stringi, std::vector<OpenGLExtens
 // Appends the names of a space-separated list (GLX's, EGL's) as extensions.
 void append_extension_names(const char* text, std::vector<OpenGLExtension*>& list);
 
+// Samples asked for by a multisampling string ("Off", "2X MSAA", "4X MSAA",
+// "8X MSAA"): 0 for "Off" or null, -1 for a string that is none of these.
+int msaa_sample_count(const char* msaa);
+
+// The windows' extension-list lookups and release.
+bool has_extension_named(const std::vector<OpenGLExtension*>& list, const char* name);
+void delete_extensions(std::vector<OpenGLExtension*>& list);
+
 } // namespace morva
